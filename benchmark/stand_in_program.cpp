@@ -1,0 +1,35 @@
+#include "benchmark/stand_in_program.h"
+
+#include "runtime/platform/process.h"
+#include "runtime/screen/page_memory.h"
+
+namespace tq {
+
+namespace {
+
+// Sleeps in short steps, stopping the thread as soon as a stop is requested.
+void wait_ms(Runtime& runtime, int ms) {
+    for (int waited = 0; ms < 0 || waited < ms; waited += 10) {
+        platform::sleep_ms(10);
+        if (runtime.state.event_pending.load() != 0) runtime.errors.statement_check(0);
+    }
+}
+
+}  // namespace
+
+void run_stand_in_program(Runtime& runtime) {
+    // The start-up screen stays for a while, so that it can be seen (and tested) as it is.
+    wait_ms(runtime, STAND_IN_STARTUP_SCREEN_MS);
+    runtime.window.set_window_title("Tessaloquine");
+    runtime.window.set_fullscreen(2, 0);
+    runtime.screen.set_screen_mode(9, 0, 0, MODE_GIVEN_MODE);
+    runtime.screen.clear_screen(0, 0, 0);
+    if (ScreenPage* page = runtime.screen.active_page()) {
+        for (int i = 0; i < 100; ++i) {
+            page_memory::store_byte(page->pixels + static_cast<std::size_t>(100 + i) * page->width + 270 + i, 15);
+        }
+    }
+    wait_ms(runtime, -1);
+}
+
+}  // namespace tq

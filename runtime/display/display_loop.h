@@ -1,0 +1,35 @@
+// The display loop: the runtime's screen clock. A pass sleeps 15 ms, raises the retrace,
+// sleeps 1 ms, and then either runs the display step (every second pass, starting with the
+// first) or synchronises the lock keys. It leaves only into the shutdown.
+//
+// THREADING: run() is the body of the display-loop thread.
+#pragma once
+
+#include <functional>
+
+#include "runtime/display/display_refresh.h"
+#include "runtime/display/retrace_signal.h"
+#include "runtime/frame/frame_state.h"
+#include "runtime/frame/shutdown.h"
+
+namespace tq {
+
+inline constexpr int RETRACE_INTERVAL_SLEEP_MS = 15;
+inline constexpr int RETRACE_ACTIVE_SLEEP_MS = 1;
+
+class DisplayLoop {
+public:
+    DisplayLoop(FrameState& state, RetraceSignal& retrace, DisplayRefresh& refresh, Shutdown& shutdown,
+                std::function<void()> lock_key_sync);
+
+    [[noreturn]] void run();
+
+private:
+    FrameState& state_;
+    RetraceSignal& retrace_;
+    DisplayRefresh& refresh_;
+    Shutdown& shutdown_;
+    std::function<void()> lock_key_sync_;
+};
+
+}  // namespace tq

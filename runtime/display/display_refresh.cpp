@@ -1,0 +1,220 @@
+#include "runtime/display/display_refresh.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "runtime/frame/alerts.h"
+#include "runtime/screen/page_memory.h"
+
+namespace tq {
+
+DisplayRefresh::DisplayRefresh(Screen& screen, DisplayHandshake& handshake, FramePool& frames, Dialogs& dialogs)
+    : screen_(screen), handshake_(handshake), frames_(frames), dialogs_(dialogs) {}
+
+void DisplayRefresh::answer_mode_change() {
+    if (handshake_.mode_change_state.load() == MODE_CHANGE_ASKED) {
+        handshake_.mode_change_state.store(MODE_CHANGE_GRANTED);
+        std::this_thread::yield();
+    }
+}
+
+void DisplayRefresh::display_step() {
+    answer_mode_change();
+    if (handshake_.mode_change_state.load() == MODE_CHANGE_IDLE) {
+        const int index = frames_.take_for_writing();
+        if (index == NO_FRAME) {
+            show_alert(dialogs_, "Software frame buffer: Failed to find available frame");
+            return;
+        }
+        DisplayFrame& frame = frames_.frames[static_cast<std::size_t>(index)];
+        bool built = false;
+        if (const ScreenPage* page = screen_.visible_page()) {
+            if (page->mode == MODE_TEXT) {
+                built = build_text(*page, frame, page->width * font_width(page->font),
+                                   page->height * font_height(page->font));
+            } else {
+                built = build_indexed(*page, frame, page->width, page->height);
+            }
+        }
+        if (built) {
+            handshake_.force_new_frame.store(0);
+            handshake_.last_frame_valid.store(1);
+        }
+        frames_.finish_writing(index, built);
+    }
+    answer_mode_change();
+}
+
+// A buffer that cannot be had skips this frame; the next display pass tries again.
+bool DisplayRefresh::prepare_buffer(DisplayFrame& frame, int width, int height) {
+    const std::int64_t needed = std::int64_t{width} * height * 4;
+    if (frame.capacity < needed) {
+        frame.buffer.reset();
+        frame.capacity = 0;
+        frame.buffer.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(needed / 4)]);
+        if (!frame.buffer) return false;
+        frame.capacity = static_cast<std::int32_t>(needed);
+    }
+    frame.width = width;
+    frame.height = height;
+    return true;
+}
+
+bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, int width, int height) {
+    const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
+    const std::size_t e = std::min<std::size_t>(std::size_t{1} << std::min<int>(page.pixel_bits, 8), 256);
+    const Colour* palette = page.palette->entries.data();
+    std::size_t unchanged_prefix = 0;
+    bool build;
+    if (n != pixel_copy_size_) {
+        pixel_copy_.reset(new (std::nothrow) std::uint8_t[n]);
+        if (!pixel_copy_) {
+            pixel_copy_size_ = 1;
+            return false;
+        }
+        pixel_copy_size_ = n;
+        build = true;
+    } else {
+        build = handshake_.force_new_frame.load() != 0;
+        if (!build) {
+            unchanged_prefix = page_memory::first_difference(page.pixels, pixel_copy_.get(), n);
+            build = unchanged_prefix != n;
+        }
+        if (!build) {
+            for (std::size_t i = 0; i < e && !build; ++i) build = page_memory::load_u32(palette + i) != palette_copy_[i];
+        }
+        if (!build) build = handshake_.last_frame_valid.load() != 1;
+    }
+    if (!build) return false;
+    if (!prepare_buffer(frame, width, height)) return false;
+    // The bytes before the first difference are already in the copy.
+    page_memory::copy_out(pixel_copy_.get() + unchanged_prefix, page.pixels + unchanged_prefix, n - unchanged_prefix);
+    for (std::size_t i = 0; i < e; ++i) palette_copy_[i] = page_memory::load_u32(palette + i);
+    convert_indexed(pixel_copy_.get(), palette_copy_.data(), frame.buffer.get(), n);
+    return true;
+}
+
+void DisplayRefresh::convert_indexed(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out,
+                                     std::size_t n) {
+    // Sixteen-colour pages hold only indexes below 16, so two pixels at a time go through a
+    // 256-entry table of colour pairs; any larger index takes the plain per-pixel path.
+    std::array<std::uint64_t, 256> pairs;
+    for (std::size_t i = 0; i < 256; ++i) {
+        pairs[i] = std::uint64_t{palette[i & 15]} | std::uint64_t{palette[i >> 4]} << 32;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, pixels + i, 8);
+        if (eight & 0xF0F0F0F0F0F0F0F0ull) {
+            for (std::size_t k = 0; k < 8; ++k) out[i + k] = palette[pixels[i + k]];
+            continue;
+        }
+        // Little-endian: byte k is pixel i + k; pack each pair into one table index.
+        const std::uint64_t packed = (eight | eight >> 4) & 0x00FF00FF00FF00FFull;
+        std::uint64_t quad[4] = {pairs[packed & 0xFF], pairs[(packed >> 16) & 0xFF], pairs[(packed >> 32) & 0xFF],
+                                 pairs[(packed >> 48) & 0xFF]};
+        std::memcpy(out + i, quad, sizeof quad);
+    }
+    for (; i < n; ++i) out[i] = palette[pixels[i]];
+}
+
+const DisplayFrame* DisplayRefresh::newest_other_frame(const DisplayFrame& frame) const {
+    const DisplayFrame* newest = nullptr;
+    for (const DisplayFrame& f : frames_.frames) {
+        if (&f == &frame) continue;
+        const std::int32_t state = f.state.load();
+        if ((state == FRAME_READY || state == FRAME_SHOWN) && (!newest || f.order.load() > newest->order.load())) {
+            newest = &f;
+        }
+    }
+    return newest;
+}
+
+bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height) {
+    const std::size_t n = static_cast<std::size_t>(page.width) * page.height * 2;
+    bool valid = handshake_.last_frame_valid.load() == 1;
+    if (n != cell_copy_size_) {
+        cell_copy_.reset(new (std::nothrow) std::uint8_t[n]);
+        if (!cell_copy_) {
+            cell_copy_size_ = 1;
+            return false;
+        }
+        cell_copy_size_ = n;
+        valid = false;
+    }
+    const Colour* palette = page.palette->entries.data();
+    bool palette_changed = !valid;
+    for (std::size_t i = 0; i < 256 && !palette_changed; ++i) palette_changed = page_memory::load_u32(palette + i) != palette_copy_[i];
+    if (palette_changed) {
+        for (std::size_t i = 0; i < 256; ++i) palette_copy_[i] = page_memory::load_u32(palette + i);
+        valid = false;
+    }
+    const bool phase = (display_step_count_ & 8) != 0;
+    int cursor_column = page.cursor_column - 1;
+    int cursor_row = page.cursor_row - 1;
+    if (page.wrap_pending == 2 && cursor_row != page.height - 1) {
+        cursor_column = 0;
+        ++cursor_row;
+    }
+    const bool cursor_moved = cursor_column != last_cursor_column_ || cursor_row != last_cursor_row_;
+    if (valid && !cursor_moved && phase == last_blink_phase_ && phase == last_cursor_phase_ &&
+        page_memory::first_difference(page.pixels, cell_copy_.get(), n) == n) {
+        return false;
+    }
+    if (!prepare_buffer(frame, width, height)) return false;
+    if (valid) {
+        const DisplayFrame* previous = newest_other_frame(frame);
+        if (previous == nullptr) {
+            show_alert(dialogs_, "Text Screen Update: Failed to locate previous frame's data for comparison");
+            valid = false;
+        } else if (previous->width != width || previous->height != height) {
+            valid = false;
+        } else {
+            std::memcpy(frame.buffer.get(), previous->buffer.get(), static_cast<std::size_t>(width) * height * 4);
+        }
+    }
+    const bool blink_changed = phase != last_blink_phase_;
+    const bool cursor_phase_changed = phase != last_cursor_phase_;
+    for (int row = 0; row < page.height; ++row) {
+        for (int column = 0; column < page.width; ++column) {
+            const std::size_t at = (static_cast<std::size_t>(row) * page.width + column) * 2;
+            const std::uint8_t code = page_memory::load_byte(page.pixels + at);
+            const std::uint8_t attribute = page_memory::load_byte(page.pixels + at + 1);
+            const bool is_cursor = column == cursor_column && row == cursor_row;
+            const bool was_cursor = column == last_cursor_column_ && row == last_cursor_row_;
+            const bool redraw = !valid || code != cell_copy_[at] || attribute != cell_copy_[at + 1] ||
+                                ((attribute & 0x80) && blink_changed) || (is_cursor && cursor_phase_changed) ||
+                                (was_cursor && cursor_moved);
+            if (!redraw) continue;
+            cell_copy_[at] = code;
+            cell_copy_[at + 1] = attribute;
+            paint_cell(page, frame, column, row, code, attribute, phase);
+        }
+    }
+    last_blink_phase_ = phase;
+    last_cursor_phase_ = phase;
+    last_cursor_column_ = cursor_column;
+    last_cursor_row_ = cursor_row;
+    return true;
+}
+
+void DisplayRefresh::paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row, std::uint8_t code,
+                                std::uint8_t attribute, bool blink_phase) {
+    const int cell_width = font_width(page.font);
+    const int cell_height = font_height(page.font);
+    const std::uint8_t* glyph = screen_.glyphs().rows(page.font, code);
+    if (glyph == nullptr || cell_width != 8) return;  // double-width fonts are not drawn
+    const std::uint8_t background = (attribute >> 4) & 7;
+    const std::uint8_t foreground = ((attribute & 0x80) && blink_phase) ? background : attribute & 15;
+    const Colour ink = palette_copy_[foreground];
+    const Colour paper = palette_copy_[background];
+    std::uint32_t* out = frame.buffer.get() + static_cast<std::size_t>(row) * cell_height * frame.width + column * 8;
+    for (int y = 0; y < cell_height; ++y, out += frame.width, glyph += 8) {
+        for (int x = 0; x < 8; ++x) out[x] = glyph[x] ? ink : paper;
+    }
+}
+
+}  // namespace tq

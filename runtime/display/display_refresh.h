@@ -1,0 +1,63 @@
+// The display step: turns the visible page into a 32-bit picture in the frame pool.
+//
+// Data flow, once per display pass:
+//   visible page bytes --first_difference--> changed? --copy_out--> pixel_copy
+//   --palette_copy lookup (convert_indexed)--> DisplayFrame::buffer --finish_writing-->
+//   FRAME_READY --on_display (presentation)--> texture in the window.
+// Text pages go the same way cell by cell, repainting only the cells that changed.
+//
+// THREADING: display_step runs on the display-loop thread only. It reads the visible page
+// without a lock (relaxed atomics, page_memory.h) except while a mode change holds the
+// handshake, and hands frames to the main thread through FramePool.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "runtime/display/frame_pool.h"
+#include "runtime/frame/frame_state.h"
+#include "runtime/platform/dialogs.h"
+#include "runtime/screen/display_handshake.h"
+#include "runtime/screen/screen.h"
+
+namespace tq {
+
+class DisplayRefresh {
+public:
+    DisplayRefresh(Screen& screen, DisplayHandshake& handshake, FramePool& frames, Dialogs& dialogs);
+
+    void display_step();
+    // Counted after every display pass; bit 3 is the blink and cursor phase of text pages.
+    void count_display_pass() { ++display_step_count_; }
+
+    // Converts indexed pixels through a palette: out[i] = palette[pixels[i]].
+    static void convert_indexed(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out, std::size_t n);
+
+private:
+    bool prepare_buffer(DisplayFrame& frame, int width, int height);
+    bool build_indexed(const ScreenPage& page, DisplayFrame& frame, int width, int height);
+    bool build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height);
+    void paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row, std::uint8_t code,
+                    std::uint8_t attribute, bool blink_phase);
+    const DisplayFrame* newest_other_frame(const DisplayFrame& frame) const;
+    void answer_mode_change();
+
+    Screen& screen_;
+    DisplayHandshake& handshake_;
+    FramePool& frames_;
+    Dialogs& dialogs_;
+    std::uint32_t display_step_count_ = 0;
+
+    std::unique_ptr<std::uint8_t[]> pixel_copy_;
+    std::size_t pixel_copy_size_ = 1;  // never a real page size, so the first step always builds
+    std::array<Colour, 256> palette_copy_{};
+    std::unique_ptr<std::uint8_t[]> cell_copy_;
+    std::size_t cell_copy_size_ = 1;
+    bool last_blink_phase_ = false;
+    bool last_cursor_phase_ = false;
+    int last_cursor_column_ = -1;
+    int last_cursor_row_ = -1;
+};
+
+}  // namespace tq

@@ -1,0 +1,62 @@
+// The three picture buffers that carry frames from the display loop to the window.
+//
+// THREADING: exactly one producer, the display step on the display-loop thread, and one
+// consumer, on_display on the main thread. The producer takes a free frame or, when none
+// is free, the oldest ready one; the consumer takes the newest ready frame and frees only
+// frames older than the one it shows, never one being written. States and orders are
+// atomics; a frame's buffer and size are written only while it is FRAME_WRITING, and the
+// store of FRAME_READY publishes them. Moves out of FRAME_READY are compare-and-swap, so
+// the two sides can never both take the same ready frame.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace tq {
+
+inline constexpr std::int32_t FRAME_FREE = 1;
+inline constexpr std::int32_t FRAME_WRITING = 2;
+inline constexpr std::int32_t FRAME_READY = 3;
+inline constexpr std::int32_t FRAME_SHOWN = 4;
+
+struct DisplayFrame {
+    std::atomic<std::int32_t> state{FRAME_FREE};
+    std::atomic<std::int64_t> order{0};
+    std::unique_ptr<std::uint32_t[]> buffer;  // 0xAARRGGBB, row-major
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t capacity = 0;  // bytes allocated for buffer
+};
+
+inline constexpr int FRAME_COUNT = 3;
+inline constexpr int NO_FRAME = -1;
+
+// What the consumer found to show.
+struct FrameChoice {
+    int index = NO_FRAME;
+    bool newly_shown = false;  // it was not the shown frame before this call
+};
+
+class FramePool {
+public:
+    std::array<DisplayFrame, FRAME_COUNT> frames;
+    std::atomic<std::int64_t> next_frame_order{1};
+    // Order of the frame the last display step finished or released.
+    std::atomic<std::int64_t> latest_frame_order{0};
+
+    // Producer: the last free frame in index order, else the oldest ready frame; it becomes
+    // FRAME_WRITING with the next order. NO_FRAME when every frame is shown or being written.
+    int take_for_writing();
+    // Producer: a built frame becomes ready, an unbuilt one is handed back; either way
+    // latest_frame_order moves on to its order.
+    void finish_writing(int index, bool built);
+
+    // Consumer: the newest ready frame newer than the shown one becomes shown and every
+    // older shown or ready frame is freed; else the shown frame stays. NO_FRAME when no
+    // frame was ever finished.
+    FrameChoice take_newest_for_showing();
+};
+
+}  // namespace tq

@@ -1,0 +1,66 @@
+// The runtime's object graph, wired once at start-up, and the start-up itself.
+//
+// THREADING: constructed and started on the main thread. start() runs the program on the
+// program thread, the display loop and the timer-event thread on their own threads, and
+// ends in the window toolkit's event loop on the main thread. The components say which
+// thread may call what.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "runtime/display/display_loop.h"
+#include "runtime/display/display_refresh.h"
+#include "runtime/display/frame_pool.h"
+#include "runtime/display/presentation.h"
+#include "runtime/display/retrace_signal.h"
+#include "runtime/display/window_settings.h"
+#include "runtime/frame/error_trap.h"
+#include "runtime/frame/frame_state.h"
+#include "runtime/frame/shutdown.h"
+#include "runtime/platform/x11_dialogs.h"
+#include "runtime/screen/display_handshake.h"
+#include "runtime/screen/screen.h"
+
+namespace tq {
+
+inline constexpr int TIMER_EVENT_POLL_MS = 1;
+
+class Runtime;
+// What the program thread runs; it ends through the program end or a stop, never by returning.
+using ProgramEntry = std::function<void(Runtime&)>;
+
+class Runtime {
+public:
+    Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Start-up: working folder, command line, threads, then the window and its event loop.
+    [[noreturn]] void start(int argc, char** argv, ProgramEntry program);
+
+    // The arguments after the program name, joined by single blanks.
+    static std::string join_command_line(int argc, char** argv);
+
+    const std::string& command_line() const { return command_line_; }
+
+    FrameState state;
+    Shutdown shutdown{state};
+    platform::X11Dialogs dialogs;
+    ErrorTrap errors{state, dialogs, shutdown};
+    DisplayHandshake handshake;
+    FramePool frames;
+    RetraceSignal retrace;
+    Screen screen{state, errors, handshake};
+    DisplayRefresh refresh{screen, handshake, frames, dialogs};
+    WindowSettings window{state, handshake};
+    Presentation presentation{state, frames, window, dialogs};
+    DisplayLoop display_loop{state, retrace, refresh, shutdown, nullptr};
+
+private:
+    void run_timer_events();
+
+    std::string command_line_;
+};
+
+}  // namespace tq

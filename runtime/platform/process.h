@@ -1,0 +1,14 @@
+// Process-level services of the platform: sleeping and ending the process.
+#pragma once
+
+namespace tq::platform {
+
+// Sleeps about `ms` milliseconds (Linux sleeps are already accurate to well under 1 ms);
+// 0 yields the processor.
+void sleep_ms(int ms);
+
+// Flushes standard output and ends the process at once with the status, from any thread.
+// Static clean-up does not run: the other threads are still alive and may be using it.
+[[noreturn]] void exit_process(int status);
+
+}  // namespace tq::platform

@@ -1,0 +1,75 @@
+#include "runtime/platform/toolkit_window_hook.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/keysym.h>
+
+namespace tq::platform {
+
+namespace {
+
+using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+
+struct Hook {
+    ToolkitWindowHandlers handlers;
+    Atom wm_protocols = None;
+    Atom wm_delete_window = None;
+    KeyCode pause_keycode = 0;
+    WireToEvent previous_client_message = nullptr;
+    WireToEvent previous_key_press = nullptr;
+    WireToEvent previous_key_release = nullptr;
+};
+
+// Xlib's converters take no context, so the one hook of the process is reached from here.
+// Written once on the main thread before the converters are installed.
+Hook* installed_hook = nullptr;
+
+Bool convert_client_message(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = installed_hook->previous_client_message(display, event, wire);
+    if (keep && event->xclient.message_type == installed_hook->wm_protocols &&
+        static_cast<Atom>(event->xclient.data.l[0]) == installed_hook->wm_delete_window) {
+        installed_hook->handlers.close_requested();
+        return False;  // the toolkit never learns of it, so the window stays
+    }
+    return keep;
+}
+
+Bool convert_key(Display* display, XEvent* event, xEvent* wire, WireToEvent previous, bool pressed) {
+    const Bool keep = previous(display, event, wire);
+    if (keep && installed_hook->pause_keycode != 0 && event->xkey.keycode == installed_hook->pause_keycode &&
+        installed_hook->handlers.key) {
+        // Ctrl+Pause is Break, as on a PC keyboard.
+        installed_hook->handlers.key((event->xkey.state & ControlMask) ? ToolkitKey::break_key : ToolkitKey::pause,
+                                     pressed);
+    }
+    return keep;
+}
+
+Bool convert_key_press(Display* display, XEvent* event, xEvent* wire) {
+    return convert_key(display, event, wire, installed_hook->previous_key_press, true);
+}
+
+Bool convert_key_release(Display* display, XEvent* event, xEvent* wire) {
+    return convert_key(display, event, wire, installed_hook->previous_key_release, false);
+}
+
+}  // namespace
+
+bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
+    Display* display = glXGetCurrentDisplay();
+    if (display == nullptr || installed_hook != nullptr) return false;
+    static Hook hook;
+    hook.handlers = std::move(handlers);
+    hook.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    hook.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    hook.pause_keycode = XKeysymToKeycode(display, XK_Pause);
+    installed_hook = &hook;
+    // XESetWireToEvent takes the display lock itself.
+    hook.previous_client_message = XESetWireToEvent(display, ClientMessage, convert_client_message);
+    hook.previous_key_press = XESetWireToEvent(display, KeyPress, convert_key_press);
+    hook.previous_key_release = XESetWireToEvent(display, KeyRelease, convert_key_release);
+    return true;
+}
+
+}  // namespace tq::platform

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing. "build" is what the program needs,
+# "test" adds what the tests and benchmarks need.
+set -euo pipefail
+
+packages=(build-essential cmake freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev)
+if [[ "${1:-build}" == test ]]; then
+    packages+=(xvfb xauth libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "Need root or sudo to install ${missing[*]}" >&2; exit 1; }
+    as_root=(sudo)
+fi
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
