@@ -45,6 +45,8 @@ public:
     const std::string& command_line() const { return command_line_; }
 
     FrameState state;
+    // Set by every key-down (keyboard), cleared and read by the key wait (timer).
+    std::atomic<std::int32_t> sleep_break{0};
     Shutdown shutdown{state};
     platform::X11Dialogs dialogs;
     ErrorTrap errors{state, dialogs, shutdown};

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "runtime/screen/colour_tables.h"
+#include "runtime/screen/page_memory.h"
 
 namespace tq {
 
@@ -65,5 +66,11 @@ struct ScreenPage {
     int text_rows() const;
     int text_columns() const;
 };
+
+// Writes one pixel of a page of one byte per pixel; the caller guarantees (x, y) is inside.
+inline void set_pixel(ScreenPage& page, int x, int y, std::uint32_t colour) {
+    page_memory::store_byte(page.pixels + static_cast<std::size_t>(y) * page.width + x,
+                            static_cast<std::uint8_t>(colour & page.colour_mask));
+}
 
 }  // namespace tq
