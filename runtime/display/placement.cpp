@@ -19,7 +19,8 @@ Placement compute_placement(std::int32_t fw, std::int32_t fh, std::int32_t ww, s
         p.smooth = false;
         return p;
     }
-    // The ratios are single precision on purpose: that is what decides the bar sizes.
+    // The ratios are stored in single precision and the bar sizes computed from them in
+    // double: 1920 / (640 / 350f) then falls just short of 1050, giving 1049 rows.
     const float window_aspect = static_cast<float>(ww) / static_cast<float>(wh);
     const float frame_aspect = static_cast<float>(fw) / static_cast<float>(fh);
     if (!p.scaled) {
@@ -29,13 +30,13 @@ Placement compute_placement(std::int32_t fw, std::int32_t fh, std::int32_t ww, s
         p.right = ww - 1;
         p.bottom = wh - 1;
     } else if (window_aspect > frame_aspect) {
-        const auto w = static_cast<std::int32_t>(static_cast<float>(wh) * frame_aspect);
+        const auto w = static_cast<std::int32_t>(static_cast<double>(wh) * frame_aspect);
         p.left = ww / 2 - w / 2;
         p.right = p.left + w - 1;
         p.bottom = wh - 1;
         p.bars = BARS_LEFT_RIGHT;
     } else {
-        const auto h = static_cast<std::int32_t>(static_cast<float>(ww) / frame_aspect);
+        const auto h = static_cast<std::int32_t>(static_cast<double>(ww) / frame_aspect);
         p.top = wh / 2 - h / 2;
         p.bottom = p.top + h - 1;
         p.right = ww - 1;

@@ -1,0 +1,146 @@
+#include "runtime/display/display_refresh.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace tq {
+namespace {
+
+using testing::ScreenFixture;
+
+struct DisplayFixture : ::testing::Test, ScreenFixture {
+    FramePool frames;
+    DisplayRefresh refresh{screen, handshake, frames, dialogs};
+
+    // The frame the last step made ready, or null when it built nothing.
+    const DisplayFrame* step() {
+        const std::int64_t before = frames.next_frame_order.load();
+        refresh.display_step();
+        for (const DisplayFrame& f : frames.frames) {
+            if (f.order.load() == before && f.state.load() == FRAME_READY) return &f;
+        }
+        return nullptr;
+    }
+    // What the consumer does: show the newest ready frame.
+    void show_newest() { frames.take_newest_for_showing(); }
+};
+
+// The start-up screen must present as a black 640x400 picture.
+TEST_F(DisplayFixture, BlankStartupPageIsBlack640x400) {
+    const DisplayFrame* frame = step();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 640);
+    EXPECT_EQ(frame->height, 400);
+    for (int i = 0; i < 640 * 400; ++i) ASSERT_EQ(frame->buffer[static_cast<std::size_t>(i)], 0xFF000000u) << i;
+}
+
+// An unchanged page must cost no frame, yet the window must learn that a step happened.
+TEST_F(DisplayFixture, UnchangedPageBuildsNothingButOrderAdvances) {
+    set_mode9();
+    ASSERT_NE(step(), nullptr);
+    show_newest();
+    const std::int64_t latest = frames.latest_frame_order.load();
+    EXPECT_EQ(step(), nullptr);
+    EXPECT_EQ(frames.latest_frame_order.load(), latest + 1);
+    int free_frames = 0;
+    for (const DisplayFrame& f : frames.frames) free_frames += f.state.load() == FRAME_FREE;
+    EXPECT_EQ(free_frames, 2);
+}
+
+// Each of these changes must produce a new frame showing it.
+TEST_F(DisplayFixture, ChangesThatBuildAFrame) {
+    ScreenPage& page = set_mode9();
+    ASSERT_NE(step(), nullptr);
+
+    page_memory::store_byte(page.pixels + 5 * 640 + 7, 12);
+    const DisplayFrame* pixel = step();
+    ASSERT_NE(pixel, nullptr) << "pixel change";
+    EXPECT_EQ(pixel->buffer[5 * 640 + 7], 0xFFFF5555u);
+
+    page_memory::store_u32(&page.palette->entries[0], 0xFF123456u);
+    const DisplayFrame* palette = step();
+    ASSERT_NE(palette, nullptr) << "palette-only change";
+    EXPECT_EQ(palette->buffer[0], 0xFF123456u);
+
+    handshake.force_new_frame.store(1);
+    ASSERT_NE(step(), nullptr) << "forced";
+    EXPECT_EQ(handshake.force_new_frame.load(), 0);
+    EXPECT_EQ(step(), nullptr);
+}
+
+// A mode change swaps the page: the next step must build even if it looks the same.
+TEST_F(DisplayFixture, ModeChangeForcesABuild) {
+    set_mode9();
+    ASSERT_NE(step(), nullptr);
+    screen.set_screen_mode(MODE_TEXT, 0, 0, MODE_GIVEN_MODE);
+    set_mode9();
+    const DisplayFrame* frame = step();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->height, 350);
+}
+
+// Converting through the pair table must match a plain lookup, also for indexes above 15.
+TEST(ConvertIndexed, MatchesPlainLookup) {
+    std::array<Colour, 256> palette;
+    for (std::size_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | static_cast<Colour>(i * 0x010203u);
+    std::vector<std::uint8_t> pixels(1003);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 37 == 0 ? 200 + i % 50 : i % 16);
+    std::vector<std::uint32_t> out(pixels.size());
+    DisplayRefresh::convert_indexed(pixels.data(), palette.data(), out.data(), pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(out[i], palette[pixels[i]]) << i;
+}
+
+// With two frames ready and one shown, the older ready one is overwritten, the newer kept.
+TEST_F(DisplayFixture, OlderReadyFrameIsReusedWhenNoneIsFree) {
+    ScreenPage& page = set_mode9();
+    ASSERT_NE(step(), nullptr);
+    show_newest();
+    page_memory::store_byte(page.pixels, 1);
+    const DisplayFrame* older = step();
+    page_memory::store_byte(page.pixels, 2);
+    const DisplayFrame* newer = step();
+    ASSERT_NE(older, nullptr);
+    ASSERT_NE(newer, nullptr);
+    const std::int64_t newer_order = newer->order.load();
+
+    page_memory::store_byte(page.pixels, 3);
+    const DisplayFrame* reused = step();
+    EXPECT_EQ(reused, older);
+    EXPECT_EQ(newer->state.load(), FRAME_READY);
+    EXPECT_EQ(newer->order.load(), newer_order);
+}
+
+// While a mode change holds the page, the step must answer and read nothing.
+TEST_F(DisplayFixture, ModeChangeAskedIsGrantedAndNothingBuilt) {
+    set_mode9();
+    handshake.mode_change_state.store(MODE_CHANGE_ASKED);
+    const std::int64_t next = frames.next_frame_order.load();
+    refresh.display_step();
+    EXPECT_EQ(handshake.mode_change_state.load(), MODE_CHANGE_GRANTED);
+    EXPECT_EQ(frames.next_frame_order.load(), next);
+    for (const DisplayFrame& f : frames.frames) EXPECT_EQ(f.state.load(), FRAME_FREE);
+}
+
+// A text cell change repaints that cell on top of the previous picture.
+TEST_F(DisplayFixture, TextCellChangeRepaintsTheCell) {
+    ASSERT_NE(step(), nullptr);
+    show_newest();
+    ScreenPage& page = *screen.visible_page();
+    page_memory::store_byte(page.pixels + (2 * 80 + 3) * 2, 'A');
+    page_memory::store_byte(page.pixels + (2 * 80 + 3) * 2 + 1, 0x1E);  // yellow on blue
+    const DisplayFrame* frame = step();
+    ASSERT_NE(frame, nullptr);
+    const GlyphTables& glyphs = screen.glyphs();
+    const std::uint8_t* glyph = glyphs.rows(16, 'A');
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const std::uint32_t expected = glyph[y * 8 + x] ? 0xFFFFFF55u : 0xFF0000AAu;
+            ASSERT_EQ(frame->buffer[static_cast<std::size_t>((2 * 16 + y) * 640 + 3 * 8 + x)], expected) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(frame->buffer[0], 0xFF000000u);
+}
+
+}  // namespace
+}  // namespace tq
