@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tq::page_memory {
 
 namespace {
@@ -23,6 +27,48 @@ std::uint64_t private_word(const std::uint8_t* p) {
     std::memcpy(&value, p, WORD);
     return value;
 }
+
+#if defined(__x86_64__)
+// A 16-byte load of shared page memory. The load is made in assembly so that it is neither
+// a C++ data race nor seen as one by the thread sanitizer: on x86 an aligned vector load
+// never tears a byte, which is all a relaxed byte load promises.
+__m128i load_shared_16(const std::uint8_t* p) {
+    __m128i value;
+    asm("movdqa %1, %0" : "=x"(value) : "m"(*reinterpret_cast<const __m128i*>(p)));
+    return value;
+}
+
+// The first index from i on, in steps of 64 bytes, where page and copy may differ.
+std::size_t skip_equal_blocks(const std::uint8_t* page, const std::uint8_t* copy, std::size_t i, std::size_t n) {
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = _mm_xor_si128(load_shared_16(page + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i)));
+        const __m128i b = _mm_xor_si128(load_shared_16(page + i + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 16)));
+        const __m128i c = _mm_xor_si128(load_shared_16(page + i + 32), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 32)));
+        const __m128i d = _mm_xor_si128(load_shared_16(page + i + 48), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 48)));
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
+    }
+    return i;
+}
+
+// The same with 32-byte loads, 128 bytes per round, where the processor has them.
+__attribute__((target("avx2"))) std::size_t skip_equal_blocks_avx2(const std::uint8_t* page, const std::uint8_t* copy,
+                                                                   std::size_t i, std::size_t n) {
+    for (; i + 128 <= n; i += 128) {
+        __m256i any = _mm256_setzero_si256();
+        for (std::size_t k = 0; k < 128; k += 32) {
+            __m256i shared;
+            asm("vmovdqa %1, %0" : "=x"(shared) : "m"(*reinterpret_cast<const __m256i*>(page + i + k)));
+            const __m256i copied = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy + i + k));
+            any = _mm256_or_si256(any, _mm256_xor_si256(shared, copied));
+        }
+        if (!_mm256_testz_si256(any, any)) break;
+    }
+    return i;
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+#endif
 
 }  // namespace
 
@@ -53,7 +99,11 @@ void move(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
 
 std::size_t first_difference(const std::uint8_t* page, const std::uint8_t* copy, std::size_t n) {
     std::size_t i = 0;
-    if (word_aligned(page)) {
+#if defined(__x86_64__)
+    if (has_avx2 && reinterpret_cast<std::uintptr_t>(page) % 32 == 0) i = skip_equal_blocks_avx2(page, copy, 0, n);
+    if (reinterpret_cast<std::uintptr_t>(page) % 16 == 0) i = skip_equal_blocks(page, copy, i, n);
+#endif
+    if (word_aligned(page + i)) {
         // Four words per round keep the loop's branch count low; the page is usually unchanged.
         for (; i + 4 * WORD <= n; i += 4 * WORD) {
             const std::uint64_t differs = (load_word(page + i) ^ private_word(copy + i)) |

@@ -42,7 +42,7 @@ Screen::Screen(FrameState& state, ErrorTrap& errors, DisplayHandshake& handshake
       handshake_(handshake),
       default_colours_(make_default_colours()),
       glyphs_(std::make_unique<GlyphTables>()),
-      video_memory_(std::make_unique<std::uint64_t[]>(VIDEO_MEMORY_BYTES / sizeof(std::uint64_t))) {
+      video_memory_(make_page_buffer(VIDEO_MEMORY_BYTES)) {
     page_table_.resize(PAGE_TABLE_GROWTH);
     allocate_page();  // handles 0 and 1 are never pages: 0 stands for no page
     allocate_page();
@@ -116,7 +116,7 @@ PageHandle Screen::make_page(int width, int height, std::uint16_t mode, int font
         p.window_corners[2] = static_cast<float>(p.view_right);
         p.window_corners[3] = static_cast<float>(p.view_bottom);
         const std::size_t bytes = static_cast<std::size_t>(width) * height * p.pixel_bytes;
-        p.owned_pixels = std::make_unique<std::uint64_t[]>((bytes + 7) / 8);
+        p.owned_pixels = make_page_buffer(bytes);
         p.pixels = reinterpret_cast<std::uint8_t*>(p.owned_pixels.get());
     }
     return handle;
@@ -205,7 +205,7 @@ void Screen::set_text_mode(int replaced_columns, int replaced_rows) {
             p.pixels = video + static_cast<std::size_t>(n) * cell_bytes;
         } else {
             const std::size_t bytes = static_cast<std::size_t>(grid.columns) * grid.rows * 2;
-            p.owned_pixels = std::make_unique<std::uint64_t[]>((bytes + 7) / 8);
+            p.owned_pixels = make_page_buffer(bytes);
             p.pixels = reinterpret_cast<std::uint8_t*>(p.owned_pixels.get());
             fill_with_blank_cells(p.pixels, bytes);
         }

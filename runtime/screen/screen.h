@@ -80,7 +80,7 @@ private:
     PageHandle visible_handle_ = 0;
     PageHandle source_handle_ = 0;
     int active_page_number_ = 0;
-    std::unique_ptr<std::uint64_t[]> video_memory_;
+    PageBuffer video_memory_;
     bool startup_screen_intact_ = false;
     std::array<int, 3> pending_text_size_{-1, -1, -1};
 };

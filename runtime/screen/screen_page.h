@@ -9,11 +9,26 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "runtime/screen/colour_tables.h"
 #include "runtime/screen/page_memory.h"
 
 namespace tq {
+
+// Page buffers are 64-byte aligned so that the display step can compare them a vector at a time.
+inline constexpr std::size_t PAGE_BUFFER_ALIGNMENT = 64;
+struct PageBufferDelete {
+    void operator()(std::uint64_t* p) const { ::operator delete[](p, std::align_val_t{PAGE_BUFFER_ALIGNMENT}); }
+};
+using PageBuffer = std::unique_ptr<std::uint64_t[], PageBufferDelete>;
+
+// A zero-filled page buffer of at least `bytes` bytes.
+inline PageBuffer make_page_buffer(std::size_t bytes) {
+    const std::size_t words = (bytes + 7) / 8;
+    auto* p = new (std::align_val_t{PAGE_BUFFER_ALIGNMENT}) std::uint64_t[words]();
+    return PageBuffer(p);
+}
 
 struct Palette {
     std::array<Colour, 256> entries{};  // read and written through page_memory::load_u32/store_u32
@@ -46,7 +61,7 @@ struct ScreenPage {
     std::uint8_t cursor_last_line = 0;
     // Pixel or cell buffer, row-major: owned_pixels, or a slice of the text video memory.
     std::uint8_t* pixels = nullptr;
-    std::unique_ptr<std::uint64_t[]> owned_pixels;
+    PageBuffer owned_pixels;
     bool listed = false;
     std::unique_ptr<Palette> palette;
     std::int32_t transparent_colour = -1;
