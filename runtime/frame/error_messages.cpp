@@ -79,6 +79,17 @@ constexpr std::array<std::pair<ErrorCode, std::string_view>, 68> ERROR_MESSAGES 
     {313, "Source and destination memory have been freed"},
 }};
 
+// Titles of the out-of-memory family 502 to 518: the code less 500.
+constexpr std::array<std::string_view, 17> OUT_OF_MEMORY_TITLES = {
+    "Critical Error #2",  "Critical Error #3",  "Critical Error #4",  "Critical Error #5",
+    "Critical Error #6",  "Critical Error #7",  "Critical Error #8",  "Critical Error #9",
+    "Critical Error #10", "Critical Error #11", "Critical Error #12", "Critical Error #13",
+    "Critical Error #14", "Critical Error #15", "Critical Error #16", "Critical Error #17",
+    "Critical Error #18",
+};
+
+constexpr ErrorCode OUT_OF_MEMORY_FIRST = 502;
+constexpr ErrorCode OUT_OF_MEMORY_LAST = 518;
 constexpr std::string_view CRITICAL = "Critical Error";
 
 }  // namespace
@@ -90,21 +101,32 @@ std::string_view error_message(ErrorCode code) {
 }
 
 std::optional<FatalError> fatal_error(ErrorCode code) {
-    const std::string critical(CRITICAL);
     switch (code) {
-        case 257: return FatalError{"Out of memory", critical + " #1"};
-        case 11: return FatalError{"Division by zero", critical};
-        case 256: return FatalError{"Out of stack space", critical};
-        case 259: return FatalError{"Cannot find dynamic library file", critical};
+        case 257:
+            return FatalError{"Out of memory", "Critical Error #1"};
+        case 11:
+            return FatalError{"Division by zero", CRITICAL};
+        case 256:
+            return FatalError{"Out of stack space", CRITICAL};
+        case 259:
+            return FatalError{"Cannot find dynamic library file", CRITICAL};
         case 260:
-        case 261: return FatalError{"Sub/Function does not exist in dynamic library", critical};
-        case 262: return FatalError{"This function is not available in the hosted mode", critical};
-        case 263: return FatalError{"This path or file name is not allowed in the hosted mode", critical};
-        case 270: return FatalError{"Graphics command used outside the graphics callback", critical};
-        case 271: return FatalError{"Program end used inside the graphics callback", critical};
-        default: break;
+        case 261:
+            return FatalError{"Sub/Function does not exist in dynamic library", CRITICAL};
+        case 262:
+            return FatalError{"This function is not available in the hosted mode", CRITICAL};
+        case 263:
+            return FatalError{"This path or file name is not allowed in the hosted mode", CRITICAL};
+        case 270:
+            return FatalError{"Graphics command used outside the graphics callback", CRITICAL};
+        case 271:
+            return FatalError{"Program end used inside the graphics callback", CRITICAL};
+        default:
+            break;
     }
-    if (code >= 502 && code <= 518) return FatalError{"Out of memory", critical + " #" + std::to_string(code - 500)};
+    if (code >= OUT_OF_MEMORY_FIRST && code <= OUT_OF_MEMORY_LAST) {
+        return FatalError{"Out of memory", OUT_OF_MEMORY_TITLES[code - OUT_OF_MEMORY_FIRST]};
+    }
     return std::nullopt;
 }
 

@@ -1,9 +1,11 @@
-// The texts of the error reports.
+// The texts of the error reports. Every text is a string literal, so the views stay valid
+// and NUL-terminated for the life of the process and building a report allocates nothing.
+//
+// THREADING: constant tables; any thread may read them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "runtime/frame/frame_state.h"
@@ -18,8 +20,8 @@ std::string_view error_message(ErrorCode code);
 
 // Codes that end the process as soon as they are raised, with their box.
 struct FatalError {
-    std::string text;
-    std::string title;
+    std::string_view text;
+    std::string_view title;
 };
 std::optional<FatalError> fatal_error(ErrorCode code);
 

@@ -1,6 +1,8 @@
 #include "runtime/frame/error_trap.h"
 
 #include <cstdio>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "runtime/frame/error_messages.h"
@@ -59,16 +61,17 @@ void ErrorTrap::statement_check(std::uint32_t line) {
 void ErrorTrap::report_error() {
     const ErrorCode code = state_.pending_error.load();
     const bool critical = code >= CRITICAL_FIRST && code <= CRITICAL_LAST;
-    const std::string message(error_message(code));
-    const auto text = format("Line: %u (in %s)\n%s%s", state_.error_line.load(), "main module", message.c_str(),
-                             critical ? "" : "\nContinue?");
+    // The message is a literal, so its view ends in a NUL and no copy is needed.
+    const auto text = format("Line: %u (in %s)\n%s%s", state_.error_line.load(), "main module",
+                             error_message(code).data(), critical ? "" : "\nContinue?");
     const auto title = format("%s%u", critical ? "Critical Error #" : "Unhandled Error #", code);
     if (!text || !title) exit_.end_process(0);
     if (critical) {
         dialogs_.show({*title, *text, DialogButtons::ok, DialogLevel::normal});
         exit_.end_process(0);
     }
-    if (dialogs_.show({*title, *text, DialogButtons::yes_no, DialogLevel::above_all}) == DialogAnswer::no) {
+    if (dialogs_.show({*title, *text, DialogButtons::yes_no, DialogLevel::above_all}) ==
+        DialogAnswer::no) {
         state_.end_request.store(1);
         exit_.end_program_thread();
     }

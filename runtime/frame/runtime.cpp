@@ -38,6 +38,7 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     std::thread([this] { display_loop.run(); }).detach();
 
     presentation.open_window_and_run(argc, argv, nullptr, [this] {
+        dialogs.set_program_window(platform::current_toolkit_window());
         platform::install_toolkit_window_hook({
             .close_requested = [this] { state.close_request.fetch_or(CLOSE_BUTTON); },
             .key = nullptr,

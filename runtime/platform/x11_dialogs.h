@@ -1,10 +1,12 @@
-// Message boxes on X11.
+// Message boxes on X11, drawn by the runtime itself with its code-page-437 glyphs.
 //
-// THREADING: show() may be called from any thread; each box uses a display connection of
-// its own and blocks only the calling thread. The program window's id is published by the
-// main thread once the window exists, so later boxes can be owned by it.
+// THREADING: show() may be called from any thread, several at once; each box opens a
+// display connection of its own and blocks only the calling thread, so the program's window
+// keeps being redrawn meanwhile. set_program_window is called by the main thread once the
+// window exists; later boxes owned by the program window are then kept above it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -13,14 +15,23 @@
 namespace tq::platform {
 
 class X11Dialogs : public Dialogs {
-public:
+  public:
+    X11Dialogs();
+
+    // Never throws. Where no box can be shown (no X display), the title and text go to
+    // stderr and the answer is DialogAnswer::closed, which is not No.
     DialogAnswer show(const DialogRequest& request) override;
 
-    // Main thread, once the program's window exists.
     void set_program_window(std::uint64_t window_id) { program_window_.store(window_id); }
 
-private:
+  private:
     std::atomic<std::uint64_t> program_window_{0};
+    // The glyph strip of x11_dialog_box.h, built once; read-only afterwards.
+    std::array<unsigned char, 256 * 16> glyphs_;
 };
+
+// Main thread, after the window toolkit made its window's context current: that window's
+// X id, or 0 when there is none.
+std::uint64_t current_toolkit_window();
 
 }  // namespace tq::platform
