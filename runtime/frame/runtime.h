@@ -21,6 +21,7 @@
 #include "runtime/platform/x11_dialogs.h"
 #include "runtime/screen/display_handshake.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/text_output.h"
 
 namespace tq {
 
@@ -54,6 +55,7 @@ public:
     FramePool frames;
     RetraceSignal retrace;
     Screen screen{state, errors, handshake};
+    TextOutput text{screen};
     DisplayRefresh refresh{screen, handshake, frames, dialogs};
     WindowSettings window{state, handshake};
     Presentation presentation{state, frames, window, dialogs};

@@ -1,0 +1,89 @@
+// Text on the active page: the locate and colour operations, and printing, which draws
+// cells at the text cursor, wraps at the right edge and scrolls the print window. On a
+// pixel page a cell is a glyph drawn pixel by pixel; on a text page it is a code and an
+// attribute. Failures raise error 5 through the screen's error trap, and every operation
+// does nothing while an error is pending.
+//
+// THREADING: program thread only. The display loop reads the page bytes written here
+// concurrently; they go through page_memory.h (relaxed atomics), and a half-drawn glyph
+// may be presented.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "runtime/screen/screen.h"
+
+namespace tq {
+
+// `given` bits of set_text_position.
+inline constexpr std::int32_t LOCATE_GIVEN_ROW = 1;
+inline constexpr std::int32_t LOCATE_GIVEN_COLUMN = 2;
+inline constexpr std::int32_t LOCATE_GIVEN_CURSOR_SHOWN = 4;
+inline constexpr std::int32_t LOCATE_GIVEN_FIRST_LINE = 8;
+inline constexpr std::int32_t LOCATE_GIVEN_LAST_LINE = 16;
+// `given` bits of set_colours.
+inline constexpr std::int32_t COLOUR_GIVEN_FOREGROUND = 1;
+inline constexpr std::int32_t COLOUR_GIVEN_BACKGROUND = 2;
+inline constexpr std::int32_t COLOUR_GIVEN_THIRD = 4;
+
+// How long the bell code (7) holds the program thread.
+inline constexpr int BELL_PAUSE_MS = 250;
+
+// One item of a print statement: a text, or a number printed in its formatted form.
+class PrintItem {
+  public:
+    PrintItem(std::string_view text) : text_(text) {}
+    PrintItem(const char* text) : text_(text) {}
+    PrintItem(const std::string& text) : text_(text) {}
+    PrintItem(double value) : value_(value), is_number_(true) {}
+
+    bool is_number() const { return is_number_; }
+    std::string_view text() const { return text_; }
+    double value() const { return value_; }
+
+  private:
+    std::string_view text_;
+    double value_ = 0.0;
+    bool is_number_ = false;
+};
+
+class TextOutput {
+  public:
+    // Draws into the screen's active page at the time of each call.
+    explicit TextOutput(Screen& screen);
+
+    void set_text_position(std::int32_t row, std::int32_t column, std::int32_t cursor_shown,
+                           std::int32_t first_line, std::int32_t last_line, std::int32_t given);
+    void set_colours(std::uint32_t foreground, std::uint32_t background, std::int32_t given);
+
+    // Starts a new line first when the text would not fit in the rest of the row.
+    void fit_line(std::string_view text);
+    // Draws the bytes at the cursor, acting on control codes; end_line ends the line after.
+    void print_text(std::string_view text, bool end_line);
+    void new_line();
+    // Paints one cell at the cursor without moving it.
+    void draw_glyph(std::uint8_t code);
+    // One number item: the formatted number and a blank, fitted and printed like a text.
+    void print_number(double value);
+
+    // A print statement: each item fitted and printed, the rest skipped once an error is
+    // pending; end_line ends the line after the last item.
+    void print_items(std::initializer_list<PrintItem> items, bool end_line);
+
+  private:
+    void print_item(std::string_view text);
+    // Steps 2 to 5 of printing one character: draw, advance, handle the right edge.
+    // Returns true when the line was broken.
+    bool put_character(ScreenPage& page, std::uint8_t code, bool break_at_edge);
+    bool control_code(ScreenPage& page, std::uint8_t code, bool break_at_edge);
+    void bell_pause();
+
+    Screen& screen_;
+    FrameState& state_;
+    ErrorTrap& errors_;
+};
+
+}  // namespace tq
