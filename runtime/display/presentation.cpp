@@ -273,8 +273,9 @@ void draw_quad(GLuint texture, bool mipmapped, bool smooth, float tx0, float ty0
                const WindowRect& r) {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_ALWAYS, 0.0f);
+    // An alpha test that passes everything is the same as none, and llvmpipe is much
+    // faster without one.
+    glDisable(GL_ALPHA_TEST);
     glDisable(GL_CULL_FACE);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
