@@ -261,7 +261,8 @@ TEST(ErrorTrapDeathTest, CriticalCodeExitsWithStatusZero) {
         "freed\n$");
 }
 
-int divide(int a, int b) {
+// The fault itself is under test, so the sanitizer's own check must not report it first.
+[[gnu::no_sanitize("integer-divide-by-zero")]] int divide(int a, int b) {
     volatile int dividend = a;
     volatile int divisor = b;
     return dividend / divisor;
