@@ -28,6 +28,7 @@ void Runtime::run_timer_events() {
 void Runtime::start(int argc, char** argv, ProgramEntry program) {
     platform::change_to_executable_folder();
     command_line_ = join_command_line(argc, argv);
+    keyboard.seed_held_keys();
 
     std::thread([this, program = std::move(program)] {
         program(*this);
@@ -37,11 +38,14 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     state.display_loop_started.store(1);
     std::thread([this] { display_loop.run(); }).detach();
 
-    presentation.open_window_and_run(argc, argv, nullptr, [this] {
+    presentation.open_window_and_run(argc, argv, &keyboard, [this] {
         dialogs.set_program_window(platform::current_toolkit_window());
         platform::install_toolkit_window_hook({
             .close_requested = [this] { state.close_request.fetch_or(CLOSE_BUTTON); },
-            .key = nullptr,
+            .key =
+                [this](platform::ToolkitKey key, bool pressed) {
+                    keyboard.pause_key_event(key == platform::ToolkitKey::break_key, pressed);
+                },
         });
     });
 }

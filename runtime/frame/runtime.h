@@ -12,6 +12,7 @@
 #include "runtime/display/display_loop.h"
 #include "runtime/display/display_refresh.h"
 #include "runtime/display/frame_pool.h"
+#include "runtime/display/keyboard.h"
 #include "runtime/display/presentation.h"
 #include "runtime/display/retrace_signal.h"
 #include "runtime/display/window_settings.h"
@@ -19,6 +20,7 @@
 #include "runtime/frame/frame_state.h"
 #include "runtime/frame/shutdown.h"
 #include "runtime/platform/x11_dialogs.h"
+#include "runtime/platform/x11_keyboard_state.h"
 #include "runtime/screen/display_handshake.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"
@@ -58,8 +60,10 @@ public:
     TextOutput text{screen};
     DisplayRefresh refresh{screen, handshake, frames, dialogs};
     WindowSettings window{state, handshake};
+    platform::X11KeyboardState keyboard_state;
+    Keyboard keyboard{state, sleep_break, window, keyboard_state};
     Presentation presentation{state, frames, window, dialogs};
-    DisplayLoop display_loop{state, retrace, refresh, shutdown, nullptr};
+    DisplayLoop display_loop{state, retrace, refresh, shutdown, [this] { keyboard.lock_key_sync(); }};
 
 private:
     void run_timer_events();
