@@ -12,6 +12,7 @@
 
 #include "runtime/frame/alerts.h"
 #include "runtime/platform/process.h"
+#include "runtime/platform/toolkit_window_hook.h"
 
 namespace tq {
 
@@ -162,6 +163,8 @@ void Presentation::on_display() {
             }
         } else if (mode == FULLSCREEN_OFF) {
             glutFullScreen();
+            // Applied after the full-screen switch, which would leave the window off the corner.
+            if (platform::toolkit_window_unmanaged()) glutPositionWindow(0, 0);
         }
         settings_.fullscreen_mode.store(request);
         settings_.fullscreen_request.store(NO_FULLSCREEN_REQUEST);

@@ -1,6 +1,7 @@
 #include "runtime/platform/toolkit_window_hook.h"
 
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/keysym.h>
@@ -33,6 +34,13 @@ Bool convert_client_message(Display* display, XEvent* event, xEvent* wire) {
         return False;  // the toolkit never learns of it, so the window stays
     }
     return keep;
+}
+
+// Runs with the display lock held, like the converters.
+Bool is_close_request(Display*, XEvent* event, XPointer) {
+    return event->type == ClientMessage &&
+           event->xclient.message_type == installed_hook->wm_protocols &&
+           static_cast<Atom>(event->xclient.data.l[0]) == installed_hook->wm_delete_window;
 }
 
 Bool convert_key(Display* display, XEvent* event, xEvent* wire, WireToEvent previous, bool pressed) {
@@ -69,7 +77,36 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     hook.previous_client_message = XESetWireToEvent(display, ClientMessage, convert_client_message);
     hook.previous_key_press = XESetWireToEvent(display, KeyPress, convert_key_press);
     hook.previous_key_release = XESetWireToEvent(display, KeyRelease, convert_key_release);
+    // A close request that came in while the window was being set up was converted without
+    // the hook and waits in the queue; left there, the toolkit would destroy the window.
+    XEvent queued;
+    while (XCheckIfEvent(display, &queued, is_close_request, nullptr)) {
+        hook.handlers.close_requested();
+    }
     return true;
+}
+
+bool toolkit_window_unmanaged() {
+    Display* display = glXGetCurrentDisplay();
+    const Window window = glXGetCurrentDrawable();
+    if (display == nullptr || window == None) return false;
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+    if (children != nullptr) XFree(children);
+    // A window manager either reparents the window into its frame or announces itself.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (parent != root) return false;
+    if (check == None) return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, bytes_after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                       &bytes_after, &data);
+    if (data != nullptr) XFree(data);
+    return items == 0;
 }
 
 }  // namespace tq::platform

@@ -21,4 +21,9 @@ struct ToolkitWindowHandlers {
 // Returns false when there is no current toolkit connection to watch.
 bool install_toolkit_window_hook(ToolkitWindowHandlers handlers);
 
+// True when no window manager looks after the toolkit's window. The toolkit's full-screen
+// switch then takes the window's own position for a frame border and shifts the window off
+// the screen's corner by it. Main thread, with the toolkit's context current.
+bool toolkit_window_unmanaged();
+
 }  // namespace tq::platform
