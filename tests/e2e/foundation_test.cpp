@@ -1,0 +1,171 @@
+// End-to-end tests of the runtime's foundation: the real program under its own Xvfb, with
+// the stand-in program (start-up screen, then title, full screen and a diagonal in mode 9).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/rig/program_on_screen.h"
+#include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/wait.h"
+#include "tests/e2e/rig/window_close.h"
+#include "tests/e2e/rig/xvfb_server.h"
+
+namespace tq::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds CLOSE_BOUND{1000};
+constexpr milliseconds FULL_SCREEN_BOUND{10000};
+constexpr milliseconds PICTURE_BOUND{5000};
+constexpr milliseconds NO_DISPLAY_EXIT_BOUND{10000};
+constexpr milliseconds WINDOW_GONE_BOUND{5000};
+
+// The 640x350 page stretches exactly 2x on this screen.
+constexpr int STRETCH_SCREEN_WIDTH = 1280;
+constexpr int STRETCH_SCREEN_HEIGHT = 700;
+constexpr int STRETCH = 2;
+constexpr std::uint32_t BLACK = 0x000000;
+constexpr std::uint32_t WHITE = 0xFFFFFF;
+
+// The stand-in's diagonal: page pixels (270 + i, 100 + i) for i in 0..99, colour 15.
+std::uint32_t expected_stretched_pixel(int screen_x, int screen_y) {
+    const int i = screen_y / STRETCH - 100;
+    const bool on_diagonal = i >= 0 && i < 100 && screen_x / STRETCH == 270 + i;
+    return on_diagonal ? WHITE : BLACK;
+}
+
+int count_pixels_unlike(const ScreenImage& image, std::uint32_t (*expected)(int, int)) {
+    int wrong = 0;
+    for (int y = image.rect.y; y < image.rect.y + image.rect.height; ++y) {
+        for (int x = image.rect.x; x < image.rect.x + image.rect.width; ++x) {
+            if (image.at(x, y) != expected(x, y)) ++wrong;
+        }
+    }
+    return wrong;
+}
+
+std::string picture_file(const char* name) {
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           name + ".ppm";
+}
+
+// Guards against a wrong start-up window: its size, its default title, and stray pixels.
+TEST(FoundationTest, StartupWindowIs640x400UntitledAndBlack) {
+    ProgramOnScreen program(PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
+    const std::optional<WindowInfo> info = program.x.window_info(program.window);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->rect.width, 640);
+    EXPECT_EQ(info->rect.height, 400);
+    EXPECT_EQ(info->title, "Untitled");
+
+    const ScreenImage image = program.x.read_screen(info->rect);
+    ASSERT_FALSE(image.empty());
+    const int lit = count_pixels_unlike(image, [](int, int) { return BLACK; });
+    if (lit != 0) save_ppm(image, picture_file("window"));
+    EXPECT_EQ(lit, 0) << "non-black pixels in the start-up window";
+}
+
+// Guards against a full-screen window that misses part of the screen, a title that never
+// arrives, and a picture that is not the page stretched with nearest-pixel scaling.
+TEST(FoundationTest, FullScreenRequestFillsTheScreenWithTheStretchedPage) {
+    ProgramOnScreen program(PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
+    const ScreenRect screen = program.x.screen_rect();
+    std::optional<WindowInfo> info;
+    const bool filled = wait_until(
+        [&] {
+            info = program.x.window_info(program.window);
+            return info && info->title == "Tessaloquine" && info->rect.x == screen.x &&
+                   info->rect.y == screen.y && info->rect.width == screen.width &&
+                   info->rect.height == screen.height;
+        },
+        FULL_SCREEN_BOUND);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_TRUE(filled) << "window at " << info->rect.width << "x" << info->rect.height << "+"
+                        << info->rect.x << "+" << info->rect.y << " titled \"" << info->title
+                        << "\"; screen " << screen.width << "x" << screen.height;
+
+    ScreenImage image;
+    wait_until(
+        [&] {
+            image = program.x.read_screen(screen);
+            return count_pixels_unlike(image, expected_stretched_pixel) == 0;
+        },
+        PICTURE_BOUND);
+    const int wrong = count_pixels_unlike(image, expected_stretched_pixel);
+    if (wrong != 0) save_ppm(image, picture_file("screen"));
+    EXPECT_EQ(wrong, 0) << "pixels unlike the stretched diagonal, picture saved as "
+                        << picture_file("screen");
+}
+
+// Guards against a close that is ignored, ends with a non-zero status or a signal, or lets
+// the toolkit destroy the window while the program still runs. Sent as soon as the window
+// is mapped, while the program may still be setting it up.
+TEST(FoundationTest, CloseRequestEndsTheProcessWithStatusZero) {
+    ProgramOnScreen program(PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
+    const CloseOutcome outcome =
+        close_window_and_wait(program.x, program.run, program.window, CLOSE_BOUND);
+    EXPECT_TRUE(outcome.status.exited_with(0)) << outcome;
+    EXPECT_FALSE(outcome.window_destroyed_before_exit) << outcome;
+}
+
+// Guards against a close that hangs or misbehaves at some moment of the program's life: on
+// the start-up screen, during the switch to full screen, or once the program waits.
+TEST(FoundationTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
+    constexpr int RUNS = 20;
+    constexpr int MAX_DELAY_MS = 3000;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(::testing::Message() << "random seed " << seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay_ms(0, MAX_DELAY_MS);
+
+    XvfbServer xvfb(STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
+    XSession x(xvfb.display_name());
+    for (int i = 0; i < RUNS; ++i) {
+        const int delay = delay_ms(random);
+        SCOPED_TRACE(::testing::Message()
+                     << "run " << i << ", close " << delay << " ms after the window appeared");
+        ProgramRun run(PROGRAM_PATH, xvfb.display_name());
+        const std::optional<WindowId> window =
+            x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);
+        ASSERT_TRUE(window.has_value()) << "stderr:\n" << run.stderr_text();
+        std::this_thread::sleep_for(milliseconds{delay});
+
+        const CloseOutcome outcome = close_window_and_wait(x, run, *window, CLOSE_BOUND);
+        EXPECT_TRUE(outcome.status.exited_with(0)) << outcome;
+        EXPECT_FALSE(outcome.window_destroyed_before_exit) << outcome;
+        // The next run must not find this run's window.
+        ASSERT_TRUE(wait_until([&] { return x.window_destroyed(*window); }, WINDOW_GONE_BOUND));
+    }
+}
+
+// Guards against a crash or a silent exit when there is no X display to open.
+TEST(FoundationTest, NoDisplayGivesOneLineOnStderrAndNonZeroExit) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> display;
+    };
+    const Case cases[] = {
+        {"DISPLAY unset", std::nullopt},
+        {"DISPLAY where no server listens", unused_display_name()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(PROGRAM_PATH, c.display);
+        const ExitStatus status = run.wait_exit(NO_DISPLAY_EXIT_BOUND);
+        EXPECT_EQ(status.kind, ExitStatus::Kind::exited) << status;
+        EXPECT_NE(status.code, 0) << status;
+        const std::string errors = run.stderr_text();
+        EXPECT_FALSE(errors.empty());
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "not one line:\n" << errors;
+        EXPECT_NE(errors.find("display"), std::string::npos) << errors;
+    }
+}
+
+}  // namespace
+}  // namespace tq::e2e

@@ -1,0 +1,21 @@
+#include "tests/e2e/rig/program_on_screen.h"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace tq::e2e {
+
+ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int screen_height)
+    : xvfb(screen_width, screen_height), run(path, xvfb.display_name()), x(xvfb.display_name()) {
+    const std::optional<WindowId> found = x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);
+    if (!found) {
+        std::ostringstream message;
+        message << "no program window appeared; the program is "
+                << run.wait_exit(std::chrono::milliseconds{0}) << ", stderr:\n"
+                << run.stderr_text();
+        throw std::runtime_error(message.str());
+    }
+    window = *found;
+}
+
+}  // namespace tq::e2e

@@ -1,0 +1,30 @@
+// The usual set-up of an end-to-end test: a private Xvfb of a chosen size, the program
+// running on it, the test's own X session, and the program's window once it has appeared.
+// Torn down in the reverse order: session, program (killed and reaped), server.
+//
+// THREADING: the test thread only.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/x_session.h"
+#include "tests/e2e/rig/xvfb_server.h"
+
+namespace tq::e2e {
+
+// Start-up of the program up to its window, generous for sanitizer builds on a busy machine.
+inline constexpr std::chrono::milliseconds WINDOW_APPEAR_BOUND{20000};
+
+struct ProgramOnScreen {
+    // Throws std::runtime_error when the server does not start or no window appears in time.
+    ProgramOnScreen(const std::string& path, int screen_width, int screen_height);
+
+    XvfbServer xvfb;
+    ProgramRun run;
+    XSession x;
+    WindowId window = 0;
+};
+
+}  // namespace tq::e2e

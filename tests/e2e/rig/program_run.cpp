@@ -1,0 +1,54 @@
+#include "tests/e2e/rig/program_run.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <array>
+#include <string_view>
+
+namespace tq::e2e {
+
+namespace {
+
+constexpr std::chrono::milliseconds KILL_GRACE{0};
+
+SpawnOptions spawn_options(const std::string& path, const std::optional<std::string>& display,
+                           const std::vector<std::string>& arguments, int stdout_fd,
+                           int stderr_fd) {
+    SpawnOptions options;
+    options.argv.push_back(path);
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.env = environment_with("DISPLAY", display);
+    options.stdout_fd = stdout_fd;
+    options.stderr_fd = stderr_fd;
+    return options;
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun(const std::string& path, const std::optional<std::string>& display,
+                       const std::vector<std::string>& arguments)
+    : process_(spawn_options(path, display, arguments, stdout_.fd(), stderr_.fd())) {}
+
+ProgramRun::~ProgramRun() {
+    process_.stop(SIGKILL, KILL_GRACE);
+    const std::string errors = stderr_text();
+    const std::string report = sanitizer_report(errors);
+    if (!report.empty()) {
+        ADD_FAILURE() << "sanitizer report from the program: " << report << "\n--- stderr ---\n"
+                      << errors;
+    }
+}
+
+std::string sanitizer_report(const std::string& text) {
+    static constexpr std::array<std::string_view, 3> markers = {
+        "WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "runtime error:"};
+    std::size_t first = std::string::npos;
+    for (const std::string_view marker : markers) first = std::min(first, text.find(marker));
+    if (first == std::string::npos) return {};
+    const std::size_t line_start = text.rfind('\n', first);
+    const std::size_t begin = line_start == std::string::npos ? 0 : line_start + 1;
+    return text.substr(begin, text.find('\n', first) - begin);
+}
+
+}  // namespace tq::e2e

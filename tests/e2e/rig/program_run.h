@@ -1,0 +1,46 @@
+// One run of a program under test: started with DISPLAY set (or unset), its stdout and
+// stderr captured for assertions, killed and reaped when the object goes. A sanitizer report
+// in its stderr fails the running test, so every end-to-end test checks for one.
+//
+// THREADING: the test thread only.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/rig/child_process.h"
+#include "tests/e2e/rig/output_file.h"
+
+namespace tq::e2e {
+
+// The shipped program and the short-workload program, as built beside the tests.
+inline constexpr const char* PROGRAM_PATH = TQ_PROGRAM_PATH;
+inline constexpr const char* SHORT_PROGRAM_PATH = TQ_SHORT_PROGRAM_PATH;
+
+class ProgramRun {
+  public:
+    // `display` is the DISPLAY value; std::nullopt starts the program without DISPLAY.
+    ProgramRun(const std::string& path, const std::optional<std::string>& display,
+               const std::vector<std::string>& arguments = {});
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    pid_t pid() const { return process_.pid(); }
+    ExitStatus wait_exit(std::chrono::milliseconds bound) { return process_.wait_exit(bound); }
+    bool holds_open_files() const { return process_.holds_open_files(); }
+    std::string stdout_text() const { return stdout_.text(); }
+    std::string stderr_text() const { return stderr_.text(); }
+
+  private:
+    OutputFile stdout_;
+    OutputFile stderr_;
+    ChildProcess process_;
+};
+
+// The first line of a sanitizer report in `text`, or empty when there is none.
+std::string sanitizer_report(const std::string& text);
+
+}  // namespace tq::e2e

@@ -1,0 +1,253 @@
+#include "tests/e2e/rig/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "tests/e2e/rig/wait.h"
+
+namespace tq::e2e {
+
+namespace {
+
+constexpr milliseconds WINDOW_POLL{10};
+
+// Xlib reports protocol errors through a process-wide handler without context; the rig
+// only needs to know that one happened since the last check.
+int last_x_error = 0;
+
+int record_x_error(Display*, XErrorEvent* event) {
+    last_x_error = event->error_code;
+    return 0;
+}
+
+// Brackets requests that may fail because the program's window has gone.
+class ErrorScope {
+  public:
+    explicit ErrorScope(Display* display) : display_(display) {
+        XSync(display_, False);
+        last_x_error = 0;
+    }
+    bool failed() {
+        XSync(display_, False);
+        return last_x_error != 0;
+    }
+
+  private:
+    Display* display_;
+};
+
+std::optional<std::string> text_property(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long bytes_after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type,
+                           &format, &items, &bytes_after, &data);
+    std::optional<std::string> text;
+    if (status == Success && type != None && format == 8 && data != nullptr) {
+        text = std::string(reinterpret_cast<const char*>(data), items);
+    }
+    if (data != nullptr) XFree(data);
+    return text;
+}
+
+std::optional<long> cardinal_property(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long bytes_after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL,
+                                          &type, &format, &items, &bytes_after, &data);
+    std::optional<long> value;
+    if (status == Success && type == XA_CARDINAL && format == 32 && items == 1) {
+        value = *reinterpret_cast<const long*>(data);
+    }
+    if (data != nullptr) XFree(data);
+    return value;
+}
+
+// One channel of an image pixel, scaled to 8 bits whatever the visual's channel width.
+std::uint32_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long max = mask >> shift;
+    return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255 / max);
+}
+
+}  // namespace
+
+XSession::XSession(const std::string& display_name) {
+    display_ = XOpenDisplay(display_name.c_str());
+    if (display_ == nullptr) throw std::runtime_error("cannot open display " + display_name);
+    XSetErrorHandler(record_x_error);
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+        XCloseDisplay(display_);
+        throw std::runtime_error("display " + display_name + " has no XTest extension");
+    }
+}
+
+XSession::~XSession() { XCloseDisplay(display_); }
+
+ScreenRect XSession::screen_rect() const {
+    const int screen = DefaultScreen(display_);
+    return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+std::optional<WindowId> XSession::wait_for_program_window(pid_t pid,
+                                                          std::chrono::milliseconds bound) {
+    const Atom net_wm_pid = XInternAtom(display_, "_NET_WM_PID", False);
+    std::optional<WindowId> found;
+    wait_until(
+        [&] {
+            ErrorScope errors(display_);
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children,
+                            &count)) {
+                return false;
+            }
+            std::optional<WindowId> named;
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                XWindowAttributes attributes;
+                if (!XGetWindowAttributes(display_, children[i], &attributes) ||
+                    attributes.map_state != IsViewable) {
+                    continue;
+                }
+                if (cardinal_property(display_, children[i], net_wm_pid) == pid) {
+                    found = children[i];
+                } else if (!named && text_property(display_, children[i], XA_WM_NAME)) {
+                    named = children[i];
+                }
+            }
+            if (children != nullptr) XFree(children);
+            if (!found) found = named;
+            return found.has_value();
+        },
+        bound, WINDOW_POLL);
+    return found;
+}
+
+std::optional<WindowInfo> XSession::window_info(WindowId window) {
+    ErrorScope errors(display_);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &root_x, &root_y,
+                          &child);
+    if (errors.failed()) return std::nullopt;
+    WindowInfo info;
+    info.rect = {root_x, root_y, attributes.width, attributes.height};
+    info.viewable = attributes.map_state == IsViewable;
+    info.title = window_title(window);
+    return info;
+}
+
+std::string XSession::window_title(WindowId window) {
+    ErrorScope errors(display_);
+    const Atom net_wm_name = XInternAtom(display_, "_NET_WM_NAME", False);
+    std::optional<std::string> title = text_property(display_, window, net_wm_name);
+    if (!title) title = text_property(display_, window, XA_WM_NAME);
+    if (errors.failed() || !title) return {};
+    return *title;
+}
+
+ScreenImage XSession::read_screen(const ScreenRect& rect) {
+    const ScreenRect screen = screen_rect();
+    const int x0 = std::max(rect.x, screen.x);
+    const int y0 = std::max(rect.y, screen.y);
+    const int x1 = std::min(rect.x + rect.width, screen.x + screen.width);
+    const int y1 = std::min(rect.y + rect.height, screen.y + screen.height);
+    ScreenImage image;
+    if (x1 <= x0 || y1 <= y0) return image;
+    XImage* ximage =
+        XGetImage(display_, DefaultRootWindow(display_), x0, y0, static_cast<unsigned>(x1 - x0),
+                  static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    if (ximage == nullptr) throw std::runtime_error("XGetImage failed");
+    image.rect = {x0, y0, x1 - x0, y1 - y0};
+    image.pixels.reserve(static_cast<std::size_t>(image.rect.width) *
+                         static_cast<std::size_t>(image.rect.height));
+    for (int y = 0; y < image.rect.height; ++y) {
+        for (int x = 0; x < image.rect.width; ++x) {
+            const unsigned long pixel = XGetPixel(ximage, x, y);
+            image.pixels.push_back(channel(pixel, ximage->red_mask) << 16 |
+                                   channel(pixel, ximage->green_mask) << 8 |
+                                   channel(pixel, ximage->blue_mask));
+        }
+    }
+    XDestroyImage(ximage);
+    return image;
+}
+
+void XSession::send_close_request(WindowId window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    ErrorScope errors(display_);
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    errors.failed();
+}
+
+void XSession::give_focus(WindowId window) {
+    ErrorScope errors(display_);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes)) return;
+    XWarpPointer(display_, None, window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    errors.failed();
+}
+
+void XSession::fake_key(KeySymbol key, bool down) {
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    if (code == 0) throw std::runtime_error("no key code for key symbol " + std::to_string(key));
+    XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XSession::key_down(KeySymbol key) { fake_key(key, true); }
+
+void XSession::key_up(KeySymbol key) { fake_key(key, false); }
+
+void XSession::press_key(KeySymbol key, std::initializer_list<KeySymbol> held) {
+    for (const KeySymbol modifier : held) key_down(modifier);
+    key_down(key);
+    key_up(key);
+    for (auto it = std::rbegin(held); it != std::rend(held); ++it) key_up(*it);
+}
+
+void XSession::watch_destruction(WindowId window) {
+    // The server hands a new client the ids of one that left, so an earlier window may have
+    // had this id and been destroyed already.
+    window_destroyed(window);
+    destroyed_.erase(window);
+    ErrorScope errors(display_);
+    XSelectInput(display_, window, StructureNotifyMask);
+    if (errors.failed()) destroyed_.insert(window);
+}
+
+bool XSession::window_destroyed(WindowId window) {
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == DestroyNotify) destroyed_.insert(event.xdestroywindow.window);
+    }
+    return destroyed_.count(window) != 0;
+}
+
+}  // namespace tq::e2e

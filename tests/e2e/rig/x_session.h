@@ -1,0 +1,78 @@
+// The test's own connection to the X server: finds the program's window, reads its
+// geometry, title and pixels, and does what a window manager and a user would: close
+// requests, keyboard focus and real key events (XTest).
+//
+// Xlib stays out of this header (its macros clash with test code); windows and key symbols
+// travel as the plain integers Xlib uses. Key symbols come from <X11/keysym.h>.
+//
+// THREADING: the test thread only; one connection per session.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "tests/e2e/rig/screen_image.h"
+
+struct _XDisplay;
+
+namespace tq::e2e {
+
+using WindowId = unsigned long;
+using KeySymbol = unsigned long;
+
+struct WindowInfo {
+    ScreenRect rect;  // client area in root-window coordinates
+    bool viewable = false;
+    std::string title;
+};
+
+class XSession {
+  public:
+    // Throws std::runtime_error when the display cannot be opened or has no XTest.
+    explicit XSession(const std::string& display_name);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    ScreenRect screen_rect() const;
+
+    // The program's top-level window: the one whose _NET_WM_PID is `pid`, else (the toolkit
+    // sets that property only under a window manager) the viewable top-level window with a
+    // WM_NAME. Waits up to `bound` for it to appear.
+    std::optional<WindowId> wait_for_program_window(pid_t pid, std::chrono::milliseconds bound);
+    // std::nullopt once the window is gone.
+    std::optional<WindowInfo> window_info(WindowId window);
+    // _NET_WM_NAME when set, else WM_NAME; empty when neither is set or the window is gone.
+    std::string window_title(WindowId window);
+
+    // Pixels of the screen inside `rect`, clipped to the screen; empty when that is nothing.
+    ScreenImage read_screen(const ScreenRect& rect);
+
+    // What a window manager sends when the close button is pressed.
+    void send_close_request(WindowId window);
+    // Focus and pointer into the window: without a window manager the focus follows the
+    // pointer, so both are needed for key events to reach it.
+    void give_focus(WindowId window);
+    // Presses `key` while `held` keys (modifiers, by key symbol) are down, then releases all
+    // in reverse order.
+    void press_key(KeySymbol key, std::initializer_list<KeySymbol> held = {});
+    void key_down(KeySymbol key);
+    void key_up(KeySymbol key);
+
+    // Starts watching the window for its destruction; window_destroyed() then tells.
+    void watch_destruction(WindowId window);
+    bool window_destroyed(WindowId window);
+
+  private:
+    void fake_key(KeySymbol key, bool down);
+
+    _XDisplay* display_ = nullptr;
+    std::set<WindowId> destroyed_;
+};
+
+}  // namespace tq::e2e

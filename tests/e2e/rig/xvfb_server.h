@@ -1,0 +1,40 @@
+// A private X server for one test: Xvfb on a display it picks itself, with no window
+// manager, stopped and reaped when the object goes (also when the test fails).
+//
+// THREADING: the test thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tests/e2e/rig/child_process.h"
+#include "tests/e2e/rig/output_file.h"
+
+namespace tq::e2e {
+
+class XvfbServer {
+  public:
+    // Starts Xvfb with one screen of width x height at 24 bits and waits until it accepts
+    // connections. Throws std::runtime_error when it does not come up in time.
+    XvfbServer(int width, int height);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // ":N", for DISPLAY.
+    const std::string& display_name() const { return display_name_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+  private:
+    int width_;
+    int height_;
+    std::string display_name_;
+    OutputFile log_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// A display name where no X server listens.
+std::string unused_display_name();
+
+}  // namespace tq::e2e
