@@ -29,6 +29,7 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     platform::change_to_executable_folder();
     command_line_ = join_command_line(argc, argv);
     keyboard.seed_held_keys();
+    timer.capture_timer_origin();
 
     std::thread([this, program = std::move(program)] {
         program(*this);

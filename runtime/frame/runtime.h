@@ -14,14 +14,19 @@
 #include "runtime/display/frame_pool.h"
 #include "runtime/display/keyboard.h"
 #include "runtime/display/presentation.h"
+#include "runtime/display/random_numbers.h"
 #include "runtime/display/retrace_signal.h"
+#include "runtime/display/status_port.h"
+#include "runtime/display/timer.h"
 #include "runtime/display/window_settings.h"
 #include "runtime/frame/error_trap.h"
 #include "runtime/frame/frame_state.h"
 #include "runtime/frame/shutdown.h"
+#include "runtime/platform/clock.h"
 #include "runtime/platform/x11_dialogs.h"
 #include "runtime/platform/x11_keyboard_state.h"
 #include "runtime/screen/display_handshake.h"
+#include "runtime/screen/line_drawing.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"
 
@@ -57,6 +62,11 @@ public:
     FramePool frames;
     RetraceSignal retrace;
     Screen screen{state, errors, handshake};
+    LineDrawing lines{screen, errors};
+    platform::SystemClock clock;
+    Timer timer{errors, clock, sleep_break};
+    RandomNumbers random{state};
+    StatusPort status_port{errors, retrace};
     TextOutput text{screen};
     DisplayRefresh refresh{screen, handshake, frames, dialogs};
     WindowSettings window{state, handshake};

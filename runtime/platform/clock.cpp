@@ -1,0 +1,33 @@
+#include "runtime/platform/clock.h"
+
+#include <time.h>
+
+namespace tq::platform {
+
+namespace {
+
+std::int64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Read while the process starts, before main; constant afterwards.
+const std::int64_t PROCESS_START_MS = monotonic_ms();
+
+}  // namespace
+
+std::int64_t clock_ms() { return monotonic_ms() - PROCESS_START_MS; }
+
+std::int64_t SystemClock::calendar_seconds() const {
+    return static_cast<std::int64_t>(time(nullptr));
+}
+
+std::optional<std::int32_t> SystemClock::local_second_of_day(std::int64_t calendar_seconds) const {
+    const auto t = static_cast<time_t>(calendar_seconds);
+    tm local{};
+    if (localtime_r(&t, &local) == nullptr) return std::nullopt;
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+}  // namespace tq::platform

@@ -1,0 +1,37 @@
+// The runtime's one clock, and the calendar readings that align it with the time of day.
+//
+// THREADING: clock_ms() keeps no state of its own and may be called from any thread.
+// A Clock object is read by the thread that owns its user (the timer: the main thread at
+// start-up, then the program thread).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace tq::platform {
+
+// Milliseconds of real time since the process started. Counts while the process sleeps,
+// unlike the processor time that the C library's clock() gives on Linux.
+std::int64_t clock_ms();
+
+// What the timer reads: elapsed time, the calendar and the local time of day. Tests
+// substitute one that is set to a chosen moment.
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual std::int64_t elapsed_ms() const = 0;
+    // Whole seconds of calendar time; -1 when the system has none.
+    virtual std::int64_t calendar_seconds() const = 0;
+    // Seconds since local midnight at a calendar time; nullopt when it cannot be converted.
+    virtual std::optional<std::int32_t> local_second_of_day(
+        std::int64_t calendar_seconds) const = 0;
+};
+
+class SystemClock final : public Clock {
+  public:
+    std::int64_t elapsed_ms() const override { return clock_ms(); }
+    std::int64_t calendar_seconds() const override;
+    std::optional<std::int32_t> local_second_of_day(std::int64_t calendar_seconds) const override;
+};
+
+}  // namespace tq::platform

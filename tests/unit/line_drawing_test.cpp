@@ -1,0 +1,250 @@
+#include "runtime/screen/line_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "test_support.h"
+
+namespace tq {
+namespace {
+
+using Pixel = std::pair<int, int>;
+using Pixels = std::set<Pixel>;
+
+Pixels lit_pixels(const ScreenPage& page) {
+    Pixels lit;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            if (page.pixels[static_cast<std::size_t>(y) * page.width + x] != 0) lit.insert({x, y});
+        }
+    }
+    return lit;
+}
+
+struct LineFixture : testing::ScreenFixture {
+    LineDrawing lines{screen, errors};
+    ScreenPage& page = set_mode9();
+
+    void draw(float x1, float y1, float x2, float y2, std::uint32_t colour = 15) {
+        lines.draw_line(x1, y1, x2, y2, colour, 0, 0, LINE_GIVEN_FIRST_POINT | LINE_GIVEN_COLOUR);
+    }
+};
+
+TEST(RoundHalfEven, TiesGoToEvenWithoutLosingLargeValues) {
+    // Guards against rounding ties away from zero or mangling values past 2^23.
+    const std::vector<std::pair<float, float>> cases = {
+        {0.5f, 0.0f},   {1.5f, 2.0f},        {2.5f, 2.0f},   {-0.5f, 0.0f},
+        {-1.5f, -2.0f}, {3.7f, 4.0f},        {-3.2f, -3.0f}, {8388609.0f, 8388609.0f},
+        {1e10f, 1e10f}, {0.49999997f, 0.0f},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(round_half_even(in), out) << in;
+}
+
+struct ExactLine {
+    const char* name;
+    float x1, y1, x2, y2;
+    Pixels expected;
+};
+
+TEST(DrawLine, ExactPixels) {
+    // Guards against wrong stepping, rounding of the accumulator, clipping and coordinate
+    // conversion in the cases whose pixels are known exactly.
+    const std::vector<ExactLine> cases = {
+        {"single point", 5, 7, 5, 7, {{5, 7}}},
+        {"shallow, half rounds up", 0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+        {"half rounds away from zero, not to even",
+         0,
+         5,
+         4,
+         4,
+         {{0, 5}, {1, 5}, {2, 5}, {3, 4}, {4, 4}}},
+        {"diagonal down", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"diagonal reversed", 3, 3, 0, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"anti-diagonal", 3, 0, 0, 3, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},
+        {"wholly left of the view", -10, 5, -2, 9, {}},
+        {"partly left of the view",
+         -10,
+         10,
+         10,
+         10,
+         {{0, 10},
+          {1, 10},
+          {2, 10},
+          {3, 10},
+          {4, 10},
+          {5, 10},
+          {6, 10},
+          {7, 10},
+          {8, 10},
+          {9, 10},
+          {10, 10}}},
+        {"clipped into the corner", -5, 5, 5, -5, {{0, 0}}},
+        {"fractional coordinates round to even", 2.5f, 0.5f, 2.5f, 1.5f, {{2, 0}, {2, 1}, {2, 2}}},
+    };
+    for (const auto& c : cases) {
+        LineFixture f;
+        f.draw(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(lit_pixels(f.page), c.expected) << c.name;
+        EXPECT_EQ(f.state.pending_error.load(), 0u) << c.name;
+    }
+}
+
+struct Clip {
+    std::int32_t x1, y1, x2, y2;
+    ClippedLine expected;
+};
+
+TEST(ClipLine, MovesEndPointsOntoTheView) {
+    // Guards against the wrong edge order, lost rounding of intersections (narrowed, ties to
+    // even) and lines that miss a corner being drawn.
+    const std::vector<Clip> cases = {
+        {1, 2, 3, 4, {true, 1, 2, 3, 4}},
+        {-10, 10, 10, 10, {true, 0, 10, 10, 10}},
+        {650, 100, 600, 100, {true, 639, 100, 600, 100}},
+        {-5, -5, 5, 5, {true, 0, 0, 5, 5}},
+        {5, 5, -5, -5, {true, 5, 5, 0, 0}},
+        {-1, 0, 7, 4, {true, 0, 0, 7, 4}},             // 0.5 rounds to 0
+        {-3, 0, 5, 4, {true, 0, 2, 5, 4}},             // 1.5 rounds to 2
+        {-5, 2, 2, -5, {false}},                       // passes outside the corner
+        {-10, -10, 700, 400, {true, 7, 0, 612, 349}},  // top, then bottom edge
+        {300, -50, 300, 400, {true, 300, 0, 300, 349}},
+        {700, 5, 700, 5, {false}},
+        {10, 400, 20, 500, {false}},
+    };
+    for (const auto& c : cases) {
+        const ClippedLine r = clip_line(c.x1, c.y1, c.x2, c.y2, 0, 0, 639, 349);
+        EXPECT_EQ(r.visible, c.expected.visible)
+            << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+        if (!r.visible || !c.expected.visible) continue;
+        EXPECT_EQ((std::vector{r.x1, r.y1, r.x2, r.y2}),
+                  (std::vector{c.expected.x1, c.expected.y1, c.expected.x2, c.expected.y2}))
+            << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    }
+}
+
+TEST(DrawLine, WholeBitmapRulesInEveryOctant) {
+    // Guards against gaps, doubled pixels, stray pixels and missed end points in any
+    // direction, short or long, steep or shallow.
+    const std::vector<std::pair<int, int>> ends = {
+        {500, 180}, {500, 300}, {330, 340}, {321, 10},  {140, 176}, {140, 20},
+        {300, 0},   {319, 349}, {637, 175}, {3, 174},   {320, 175}, {327, 178},
+        {313, 171}, {420, 75},  {220, 275}, {611, 311},
+    };
+    for (const auto& [x2, y2] : ends) {
+        LineFixture f;
+        const int x1 = 320, y1 = 175;
+        f.draw(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+               static_cast<float>(y2));
+        const Pixels lit = lit_pixels(f.page);
+        const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+        EXPECT_TRUE(lit.count({x1, y1}) && lit.count({x2, y2})) << x2 << "," << y2;
+        EXPECT_EQ(static_cast<int>(lit.size()), std::max(dx, dy) + 1) << x2 << "," << y2;
+        std::set<int> major;
+        for (const auto& [x, y] : lit) {
+            EXPECT_TRUE(x >= std::min(x1, x2) && x <= std::max(x1, x2) && y >= std::min(y1, y2) &&
+                        y <= std::max(y1, y2))
+                << x << "," << y << " outside the box of " << x2 << "," << y2;
+            major.insert(dx > dy ? x : y);
+        }
+        EXPECT_EQ(major.size(), lit.size()) << "two pixels on one step towards " << x2 << "," << y2;
+    }
+}
+
+TEST(DrawLine, ColourIsMaskedAndRecorded) {
+    // Guards against colours past the page's depth spilling into other indexes, and against
+    // draw_colour or the cursor being left behind.
+    LineFixture f;
+    f.draw(100, 50, 200, 80, 17);
+    EXPECT_EQ(f.page.pixels[50 * 640 + 100], 1);
+    EXPECT_EQ(f.page.graphics_x, 200.0f);
+    EXPECT_EQ(f.page.graphics_y, 80.0f);
+    EXPECT_EQ(f.page.draw_colour, 17u);
+}
+
+TEST(DrawLine, CursorMovesEvenWhenNothingIsVisible) {
+    // Guards against an early return for a clipped-away line skipping the cursor update.
+    LineFixture f;
+    f.draw(-10, 5, -2, 9);
+    EXPECT_EQ(f.page.graphics_x, -2.0f);
+    EXPECT_EQ(f.page.graphics_y, 9.0f);
+}
+
+struct GivenCase {
+    const char* name;
+    std::int32_t given;
+    Pixel first, second;
+    std::uint32_t draw_colour;
+};
+
+TEST(DrawLine, GivenBitsChooseTheEndPointsAndColour) {
+    // Guards against relative points being taken from the wrong cursor, and the foreground
+    // not standing in for an omitted colour. The cursor starts at (10, 10), the call passes
+    // (2, 3)-(4, 3) in colour 6; the foreground is 15.
+    const std::vector<GivenCase> cases = {
+        {"cursor as first point", LINE_GIVEN_COLOUR, {10, 10}, {4, 3}, 6},
+        {"second relative to the first",
+         LINE_GIVEN_FIRST_POINT | LINE_GIVEN_SECOND_RELATIVE | LINE_GIVEN_COLOUR,
+         {2, 3},
+         {6, 6},
+         6},
+        {"first relative to the cursor",
+         LINE_GIVEN_FIRST_POINT | LINE_GIVEN_FIRST_RELATIVE | LINE_GIVEN_COLOUR,
+         {12, 13},
+         {4, 3},
+         6},
+        {"foreground when no colour", LINE_GIVEN_FIRST_POINT, {2, 3}, {4, 3}, 15},
+    };
+    for (const auto& c : cases) {
+        LineFixture f;
+        f.page.graphics_x = 10;
+        f.page.graphics_y = 10;
+        f.lines.draw_line(2, 3, 4, 3, 6, 0, 0, c.given);
+        const Pixels lit = lit_pixels(f.page);
+        const int steps = std::max(std::abs(c.first.first - c.second.first),
+                                   std::abs(c.first.second - c.second.second));
+        EXPECT_EQ(static_cast<int>(lit.size()), steps + 1) << c.name;
+        EXPECT_TRUE(lit.count(c.first) && lit.count(c.second)) << c.name;
+        EXPECT_EQ(f.page.graphics_x, static_cast<float>(c.second.first)) << c.name;
+        EXPECT_EQ(f.page.graphics_y, static_cast<float>(c.second.second)) << c.name;
+        EXPECT_EQ(f.page.draw_colour, c.draw_colour) << c.name;
+    }
+}
+
+TEST(DrawLine, RefusesTextPagesAndUnsupportedForms) {
+    // Guards against writing cells as if they were pixels, and against box modes and
+    // styles silently drawing a plain line.
+    {
+        testing::ScreenFixture f;  // the start-up screen is a text page
+        LineDrawing lines{f.screen, f.errors};
+        ScreenPage& text = *f.screen.active_page();
+        text.graphics_x = 3;
+        lines.draw_line(1, 1, 5, 5, 4, 0, 0, LINE_GIVEN_FIRST_POINT | LINE_GIVEN_COLOUR);
+        EXPECT_EQ(f.state.pending_error.load(), 5u);
+        EXPECT_EQ(text.graphics_x, 3.0f);
+    }
+    for (const auto& [box_mode, given] :
+         std::vector<std::pair<int, int>>{{1, 9}, {2, 9}, {0, 9 | LINE_GIVEN_STYLE}}) {
+        LineFixture f;
+        f.lines.draw_line(1, 1, 5, 5, 4, box_mode, 0xFFFF, given);
+        EXPECT_EQ(f.state.pending_error.load(), 5u);
+        EXPECT_TRUE(lit_pixels(f.page).empty());
+    }
+}
+
+TEST(DrawLine, DoesNothingWhileAnErrorIsPending) {
+    // Guards against drawing or moving the cursor after an earlier error in the statement.
+    LineFixture f;
+    f.state.pending_error.store(6);
+    f.draw(1, 1, 5, 5);
+    EXPECT_TRUE(lit_pixels(f.page).empty());
+    EXPECT_EQ(f.page.graphics_x, 320.0f);
+    EXPECT_EQ(f.state.pending_error.load(), 6u);
+}
+
+}  // namespace
+}  // namespace tq

@@ -1,0 +1,183 @@
+#include "runtime/display/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "runtime/display/random_numbers.h"
+#include "test_support.h"
+
+namespace tq {
+namespace {
+
+// A clock stopped at a chosen moment: the calendar turns to the next second after a few
+// readings, the local time of day is fixed.
+class FakeClock : public platform::Clock {
+  public:
+    std::int64_t elapsed_ms() const override { return elapsed; }
+    std::int64_t calendar_seconds() const override {
+        ++calendar_reads;
+        if (calendar == -1) return -1;
+        return calendar_reads > 3 ? calendar + 1 : calendar;
+    }
+    std::optional<std::int32_t> local_second_of_day(std::int64_t t) const override {
+        converted = t;
+        return second_of_day;
+    }
+
+    std::int64_t elapsed = 5000;
+    std::int64_t calendar = 1000;
+    std::optional<std::int32_t> second_of_day;
+    mutable int calendar_reads = 0;
+    mutable std::int64_t converted = -2;
+};
+
+struct TimerFixture : testing::ScreenFixture {
+    FakeClock clock;
+    std::atomic<std::int32_t> sleep_break{0};
+    Timer timer{errors, clock, sleep_break};
+};
+
+TEST(CaptureTimerOrigin, AlignsWithTheNextSecond) {
+    // Guards against taking the origin mid-second, or the local time of the wrong second.
+    TimerFixture f;
+    f.clock.second_of_day = 12 * 3600;
+    f.timer.capture_timer_origin();
+    EXPECT_EQ(f.clock.calendar_reads, 4);
+    EXPECT_EQ(f.clock.converted, 1001);
+    EXPECT_EQ(f.timer.origin().origin_clock_ms, 5000u);
+    EXPECT_EQ(f.timer.origin().origin_day_ms, 43200000u);
+}
+
+TEST(CaptureTimerOrigin, FallsBackWithoutCalendarOrLocalTime) {
+    // Guards against spinning forever when there is no calendar time at all.
+    TimerFixture f;
+    f.clock.calendar = -1;
+    f.timer.capture_timer_origin();
+    EXPECT_EQ(f.clock.calendar_reads, 1);
+    EXPECT_EQ(f.clock.converted, 0);
+    EXPECT_EQ(f.timer.origin().origin_day_ms, 0u);
+}
+
+struct TimerCase {
+    std::uint32_t origin_clock_ms, origin_day_ms, clock_ms;
+    double seconds;
+};
+
+TEST(TimerSeconds, TickGridAndSinglePrecision) {
+    // Guards against skipping the 18.2 Hz grid, the narrowing to single precision, the
+    // midnight wrap, or the wrap of the clock's low 32 bits.
+    const std::vector<TimerCase> cases = {
+        {5000, 43200000, 5030, 43200.0546875},
+        {0, 86399000, 973, 86400.0},
+        {0, 86399000, 986, 86400.0},
+        {0, 86399000, 999, 86400.0},
+        {0, 86399000, 1000, 0.0},
+        {0, 0, 0, 0.0},
+        {0xFFFFFFF0u, 43200000, 14, 43200.0546875},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(timer_seconds(c.clock_ms, {c.origin_clock_ms, c.origin_day_ms}), c.seconds)
+            << c.clock_ms;
+    }
+}
+
+TEST(TimerRead, ReadsTheClockAgainstTheOriginUnlessAnErrorIsPending) {
+    // Guards against the timer ignoring its origin or the pending-error rule.
+    TimerFixture f;
+    f.clock.second_of_day = 12 * 3600;
+    f.timer.capture_timer_origin();
+    f.clock.elapsed += 30;
+    EXPECT_EQ(f.timer.timer_read(), 43200.0546875);
+    f.state.pending_error.store(5);
+    EXPECT_EQ(f.timer.timer_read(), 0.0);
+}
+
+TEST(SleepWait, EndsAtAKeyDownDuringIt) {
+    // Guards against the wait missing a key-down that another thread reports.
+    TimerFixture f;
+    std::atomic<bool> done{false};
+    std::thread keys([&] {
+        for (int i = 0; i < 500 && !done.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            f.sleep_break.store(1);
+        }
+        if (!done.load()) f.state.stop_request.store(1);
+    });
+    EXPECT_NO_THROW(f.timer.sleep_wait());
+    done.store(true);
+    keys.join();
+    EXPECT_EQ(f.state.stop_request.load(), 0);
+}
+
+TEST(SleepWait, IgnoresAKeyBeforeItAndEndsAtTheStop) {
+    // Guards against an old key ending the wait, and a stop not ending it.
+    TimerFixture f;
+    f.sleep_break.store(1);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        f.state.stop_request.store(1);
+    });
+    EXPECT_THROW(f.timer.sleep_wait(), testing::ProgramThreadEnded);
+    stopper.join();
+    EXPECT_EQ(f.sleep_break.load(), 0);
+}
+
+TEST(SleepWait, ReturnsAtOnceWhileAnErrorIsPending) {
+    // Guards against a wait after an error clearing the key flag or blocking.
+    TimerFixture f;
+    f.state.pending_error.store(5);
+    f.sleep_break.store(1);
+    f.timer.sleep_wait();
+    EXPECT_EQ(f.sleep_break.load(), 1);
+}
+
+TEST(RandomNumbers, SequenceAfterSeed686) {
+    // Guards against a wrong seed hash, multiplier, increment, mask or conversion.
+    FrameState state;
+    RandomNumbers random{state};
+    EXPECT_EQ(random.random_state(), RANDOM_INITIAL_STATE);
+    random.seed_random(686);
+    EXPECT_EQ(random.random_state(), 3179776u);
+    const std::vector<std::pair<std::uint32_t, float>> expected = {
+        {8785859, 0.523678f},   {1588090, 0.09465754f}, {14242901, 0.8489431f},
+        {10433988, 0.6219141f}, {14814583, 0.883018f},
+    };
+    for (const auto& [state_after, value] : expected) {
+        const float drawn = random.random_next();
+        EXPECT_EQ(random.random_state(), state_after);
+        EXPECT_EQ(drawn, static_cast<float>(state_after / 16777216.0));
+        EXPECT_FLOAT_EQ(drawn, value);
+    }
+}
+
+TEST(RandomNumbers, SeedUsesOnlyTheUpperHalfAndKeepsTheLowByte) {
+    // Guards against hashing all 64 bits of the seed, or dropping the old state's low byte.
+    FrameState state;
+    RandomNumbers a{state}, b{state};
+    a.seed_random(686);
+    b.seed_random(686.0000001);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(a.random_next(), b.random_next());
+    const std::uint32_t low_byte = a.random_state() & 0xFF;
+    a.seed_random(686);
+    EXPECT_EQ(a.random_state(), 3179776u | low_byte);
+}
+
+TEST(RandomNumbers, NeverReachesOneAndObeysPendingErrors) {
+    // Guards against the largest state rounding up to 1.0, and draws after an error.
+    EXPECT_LT(random_fraction(RANDOM_STATE_MASK), 1.0f);
+    EXPECT_EQ(random_fraction(RANDOM_STATE_MASK), 16777215.0f / 16777216.0f);
+    FrameState state;
+    RandomNumbers random{state};
+    state.pending_error.store(5);
+    random.seed_random(686);
+    EXPECT_EQ(random.random_next(), 0.0f);
+    EXPECT_EQ(random.random_state(), RANDOM_INITIAL_STATE);
+}
+
+}  // namespace
+}  // namespace tq
