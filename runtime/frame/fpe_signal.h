@@ -1,16 +1,19 @@
 // Arithmetic faults of the program, such as an integer division by zero, become the fatal
 // error 11 ("Division by zero") instead of killing the process without a word.
 //
-// THREADING: install_fpe_signal runs once on the program thread before its first statement.
-// on_fpe_signal then runs as the SIGFPE handler on whichever thread faulted (the program
-// thread in this system) and never returns: raise_error(11) ends the process.
+// THREADING: install_fpe_signal runs on the program thread before its first statement; it
+// starts a small reporter thread that waits for a fault. on_fpe_signal runs as the SIGFPE
+// handler on the thread that faulted (the program thread in this system): a handler may
+// only make async-signal-safe calls, so it wakes the reporter, which shows the box through
+// raise_error(11) and ends the process, while the faulting thread waits. Neither returns.
 #pragma once
 
 #include "runtime/frame/error_trap.h"
 
 namespace tq {
 
-// Makes `trap` the one the handler reports to and installs on_fpe_signal for SIGFPE.
+// Makes `trap` the one faults are reported to and installs on_fpe_signal for SIGFPE. A
+// second call only changes the trap.
 void install_fpe_signal(ErrorTrap& trap);
 
 void on_fpe_signal(int signal_number);
