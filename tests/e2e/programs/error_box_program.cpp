@@ -1,0 +1,51 @@
+// A test program for the message boxes: once its window exists it runs one statement that
+// fails, then prints "continued" and ends the program in order. The first argument picks
+// the failure: "divide" divides by zero, anything else raises error 5 at line 36.
+#include <cstdio>
+
+#include "runtime/frame/fpe_signal.h"
+#include "runtime/frame/runtime.h"
+#include "runtime/platform/process.h"
+
+namespace {
+
+constexpr std::uint32_t FAILING_LINE = 36;
+constexpr int POLL_MS = 10;
+// The window gets its owner id for the boxes just after window_exists is set.
+constexpr int SETTLE_MS = 500;
+
+// The fault itself is under test, so the sanitizer's own check must not report it first.
+[[gnu::no_sanitize("integer-divide-by-zero")]] int divide(int a, int b) {
+    volatile int dividend = a;
+    volatile int divisor = b;
+    return dividend / divisor;
+}
+
+void run_failing_statement(tq::Runtime& runtime) {
+    tq::install_fpe_signal(runtime.errors);
+    while (runtime.state.window_exists.load() == 0) {
+        tq::platform::sleep_ms(POLL_MS);
+        if (runtime.state.event_pending.load() != 0) runtime.errors.statement_check(0);
+    }
+    tq::platform::sleep_ms(SETTLE_MS);
+
+    if (runtime.command_line() == "divide") {
+        std::printf("quotient %d\n", divide(1, 0));
+    } else {
+        runtime.errors.raise_error(5);
+    }
+    if (runtime.state.event_pending.load() != 0) runtime.errors.statement_check(FAILING_LINE);
+
+    std::puts("continued");
+    std::fflush(stdout);
+    runtime.state.end_request.store(1);
+    runtime.shutdown.end_program_thread();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Lives until the process ends from the display-loop thread; never destroyed.
+    auto* runtime = new tq::Runtime();
+    runtime->start(argc, argv, run_failing_statement);
+}
