@@ -207,26 +207,33 @@ TEST(ErrorBoxTest, YesContinuesAfterTheReport) {
     EXPECT_EQ(r.run.stdout_text(), "continued\n");
 }
 
-// Guards the keyboard focus moving to No and Enter pressing it: the program ends at once,
-// in order, without going on.
-TEST(ErrorBoxTest, NoEndsTheProgramWithStatusZero) {
-    ErrorBoxRun r("report", REPORT_TITLE);
-    ASSERT_NE(r.box, 0u) << describe(r);
-    r.x.press_key(XK_Tab);
-    r.x.press_key(XK_Return);
-    const ExitStatus status = r.run.wait_exit(EXIT_BOUND);
-    EXPECT_TRUE(status.exited_with(0)) << describe(r);
-    EXPECT_EQ(r.run.stdout_text(), "");
-}
+struct AnswerCase {
+    const char* name;
+    void (*answer)(ErrorBoxRun&);
+    const char* stdout_text;
+};
 
-// Guards the window manager's close request on the box: an answer other than No.
-TEST(ErrorBoxTest, ClosingTheBoxContinues) {
-    ErrorBoxRun r("report", REPORT_TITLE);
-    ASSERT_NE(r.box, 0u) << describe(r);
-    r.x.send_close_request(r.box);
-    const ExitStatus status = r.run.wait_exit(EXIT_BOUND);
-    EXPECT_TRUE(status.exited_with(0)) << describe(r);
-    EXPECT_EQ(r.run.stdout_text(), "continued\n");
+// Guards the other ways to answer: the focus moved to No and Enter pressing it ends the
+// program in order without going on; the window manager's close request is not No.
+TEST(ErrorBoxTest, OtherAnswersDecideWhetherTheProgramGoesOn) {
+    const AnswerCase cases[] = {
+        {"Tab, Enter on No",
+         [](ErrorBoxRun& r) {
+             r.x.press_key(XK_Tab);
+             r.x.press_key(XK_Return);
+         },
+         ""},
+        {"close request", [](ErrorBoxRun& r) { r.x.send_close_request(r.box); }, "continued\n"},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorBoxRun r("report", REPORT_TITLE);
+        ASSERT_NE(r.box, 0u) << describe(r);
+        c.answer(r);
+        const ExitStatus status = r.run.wait_exit(EXIT_BOUND);
+        EXPECT_TRUE(status.exited_with(0)) << describe(r);
+        EXPECT_EQ(r.run.stdout_text(), c.stdout_text);
+    }
 }
 
 // Guards the arithmetic fault: a real division by zero shows the fatal box above all
