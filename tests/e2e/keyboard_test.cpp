@@ -1,0 +1,195 @@
+// End-to-end tests of the keyboard: real key events (XTest) into the real program under its
+// own Xvfb, with the stand-in program (start-up screen, then full screen in mode 9, waiting).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/rig/program_on_screen.h"
+#include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/wait.h"
+
+// Xlib last: its macros would clash with the headers above. Only the key storm needs it,
+// because it presses raw key codes, including those without a key symbol.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace tq::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// Under a sanitizer the main thread's drawing is slow enough to hold a key event back.
+constexpr milliseconds END_KEY_BOUND{5000};
+#else
+constexpr milliseconds END_KEY_BOUND{1000};
+#endif
+constexpr milliseconds FULL_SCREEN_BOUND{10000};
+constexpr milliseconds WINDOW_SIZE_BOUND{5000};
+constexpr milliseconds STORM_DRAIN_BOUND{5000};
+constexpr milliseconds STILL_RUNNING_CHECK{500};
+
+// The 640x350 page stretches exactly 2x on this screen.
+constexpr int SCREEN_WIDTH = 1280;
+constexpr int SCREEN_HEIGHT = 700;
+constexpr int PAGE_WIDTH = 640;
+constexpr int PAGE_HEIGHT = 350;
+
+std::string describe(const std::optional<WindowInfo>& info) {
+    if (!info) return "no window";
+    return std::to_string(info->rect.width) + "x" + std::to_string(info->rect.height) + "+" +
+           std::to_string(info->rect.x) + "+" + std::to_string(info->rect.y);
+}
+
+bool window_has_size(ProgramOnScreen& program, int width, int height, milliseconds bound) {
+    return wait_until(
+        [&] {
+            const std::optional<WindowInfo> info = program.x.window_info(program.window);
+            return info && info->rect.width == width && info->rect.height == height;
+        },
+        bound);
+}
+
+// The stand-in's full-screen request has been carried out, and the window has the keys.
+void wait_for_full_screen(ProgramOnScreen& program) {
+    ASSERT_TRUE(window_has_size(program, SCREEN_WIDTH, SCREEN_HEIGHT, FULL_SCREEN_BOUND))
+        << describe(program.x.window_info(program.window));
+    program.x.give_focus(program.window);
+}
+
+void expect_no_sanitizer_report(const ProgramRun& run) {
+    EXPECT_EQ(sanitizer_report(run.stderr_text()), "");
+}
+
+// Guards against Ctrl+Break being lost between the window hook and the program's end.
+TEST(KeyboardTest, CtrlBreakEndsWithStatusZeroWithinOneSecond) {
+    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    wait_for_full_screen(program);
+    const auto pressed = std::chrono::steady_clock::now();
+    program.x.press_key(XK_Pause, {XK_Control_L});
+    const ExitStatus status = program.run.wait_exit(END_KEY_BOUND);
+    const auto elapsed =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed);
+    EXPECT_TRUE(status.exited_with(0)) << status << " after " << elapsed.count() << " ms";
+    expect_no_sanitizer_report(program.run);
+}
+
+// Guards against Alt+F4 typed as plain F4: without a window manager it reaches the program as
+// F4 with Alt held, on the start-up window as well as in full screen.
+TEST(KeyboardTest, AltF4EndsWithStatusZero) {
+    for (const bool full_screen : {false, true}) {
+        SCOPED_TRACE(full_screen ? "full screen" : "start-up window");
+        ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+        if (full_screen) {
+            wait_for_full_screen(program);
+        } else {
+            program.x.give_focus(program.window);
+        }
+        program.x.press_key(XK_F4, {XK_Alt_L});
+        const ExitStatus status = program.run.wait_exit(END_KEY_BOUND);
+        EXPECT_TRUE(status.exited_with(0)) << status;
+        expect_no_sanitizer_report(program.run);
+    }
+}
+
+// Guards the full-screen cycle: stretch, stretch smoothed, square, square smoothed stay full
+// screen; the fourth Alt+Enter reaches windowed (the page's size), the fifth full screen again.
+TEST(KeyboardTest, AltEnterStepsBetweenFullScreenAndWindowed) {
+    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    wait_for_full_screen(program);
+    for (int press = 1; press <= 3; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press));
+        program.x.press_key(XK_Return, {XK_Alt_L});
+        std::this_thread::sleep_for(milliseconds{200});
+        const std::optional<WindowInfo> info = program.x.window_info(program.window);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->rect.width, SCREEN_WIDTH) << describe(info);
+        EXPECT_EQ(info->rect.height, SCREEN_HEIGHT) << describe(info);
+    }
+    program.x.press_key(XK_Return, {XK_Alt_L});
+    EXPECT_TRUE(window_has_size(program, PAGE_WIDTH, PAGE_HEIGHT, WINDOW_SIZE_BOUND))
+        << "after the fourth press: " << describe(program.x.window_info(program.window));
+
+    program.x.give_focus(program.window);  // the smaller window may no longer hold the pointer
+    program.x.press_key(XK_Return, {XK_Alt_L});
+    EXPECT_TRUE(window_has_size(program, SCREEN_WIDTH, SCREEN_HEIGHT, WINDOW_SIZE_BOUND))
+        << "after the fifth press: " << describe(program.x.window_info(program.window));
+    EXPECT_TRUE(program.run.wait_exit(milliseconds{0}).running());
+    expect_no_sanitizer_report(program.run);
+}
+
+// The key codes a storm may press: every one of the server's, except those that end the
+// program or change the window (Pause, Break, F4, Enter, and J and Linefeed, which the
+// toolkit reports as Ctrl+Enter) and one that could end the server itself.
+std::vector<KeyCode> storm_key_codes(Display* display) {
+    int min_code = 0;
+    int max_code = 0;
+    XDisplayKeycodes(display, &min_code, &max_code);
+    int per_code = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(min_code),
+                                      max_code - min_code + 1, &per_code);
+    const std::set<KeySym> excluded = {XK_Pause, XK_Break, XK_F4, XK_Return,   XK_KP_Enter,
+                                       XK_KP_F4, XK_j,     XK_J,  XK_Linefeed, XK_Terminate_Server};
+    std::vector<KeyCode> codes;
+    for (int code = min_code; code <= max_code; ++code) {
+        bool allowed = true;
+        for (int i = 0; i < per_code; ++i) {
+            if (excluded.count(map[(code - min_code) * per_code + i]) != 0) allowed = false;
+        }
+        if (allowed) codes.push_back(static_cast<KeyCode>(code));
+    }
+    XFree(map);
+    return codes;
+}
+
+// Guards against a crash, a hang or a lost end key after a flood of arbitrary key events:
+// modifiers, lock keys, keys the runtime does not know and keys without a key symbol.
+TEST(KeyboardTest, StormOfRandomKeysLeavesTheProgramAliveAndCtrlBreakStillEnds) {
+    constexpr int EVENTS = 10000;
+    constexpr int SYNC_EVERY = 100;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("random seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    wait_for_full_screen(program);
+
+    Display* display = XOpenDisplay(program.xvfb.display_name().c_str());
+    ASSERT_NE(display, nullptr);
+    const std::vector<KeyCode> codes = storm_key_codes(display);
+    ASSERT_GT(codes.size(), 100u);
+    std::uniform_int_distribution<std::size_t> pick(0, codes.size() - 1);
+    std::set<KeyCode> down;
+    for (int event = 0; event < EVENTS; ++event) {
+        const KeyCode code = codes[pick(random)];
+        // A key already down is mostly released, sometimes pressed again as auto-repeat does.
+        const bool press = down.count(code) == 0 || random() % 4 == 0;
+        XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+        if (press) {
+            down.insert(code);
+        } else {
+            down.erase(code);
+        }
+        if (event % SYNC_EVERY == 0) XSync(display, False);
+    }
+    for (const KeyCode code : down) XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+
+    EXPECT_TRUE(program.run.wait_exit(STILL_RUNNING_CHECK).running()) << "ended by the storm";
+    program.x.give_focus(program.window);
+    program.x.press_key(XK_Pause, {XK_Control_L});
+    const ExitStatus status = program.run.wait_exit(STORM_DRAIN_BOUND);
+    EXPECT_TRUE(status.exited_with(0)) << status;
+    expect_no_sanitizer_report(program.run);
+}
+
+}  // namespace
+}  // namespace tq::e2e
