@@ -68,14 +68,22 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
 void PrintTo(const ExitStatus& status, std::ostream* out) { *out << status; }
 
 std::vector<std::string> environment_with(const std::string& name,
-                                          const std::optional<std::string>& value) {
+                                          const std::optional<std::string>& value,
+                                          const std::vector<std::string>& base) {
     std::vector<std::string> env;
     const std::string prefix = name + "=";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*entry);
+    for (const std::string& entry : base) {
+        if (entry.compare(0, prefix.size(), prefix) != 0) env.push_back(entry);
     }
     if (value && !value->empty()) env.push_back(prefix + *value);
     return env;
+}
+
+std::vector<std::string> environment_with(const std::string& name,
+                                          const std::optional<std::string>& value) {
+    std::vector<std::string> base;
+    for (char** entry = environ; *entry != nullptr; ++entry) base.emplace_back(*entry);
+    return environment_with(name, value, base);
 }
 
 ChildProcess::ChildProcess(const SpawnOptions& options) {

@@ -36,9 +36,13 @@ struct SpawnOptions {
     int inherited_fd = -1;  // kept open across exec under its own number, -1 for none
 };
 
-// This process's environment with `name` set to `value`, or removed when `value` is empty.
+// This process's environment (or `base`) with `name` set to `value`, or removed when
+// `value` is empty.
 std::vector<std::string> environment_with(const std::string& name,
                                           const std::optional<std::string>& value);
+std::vector<std::string> environment_with(const std::string& name,
+                                          const std::optional<std::string>& value,
+                                          const std::vector<std::string>& base);
 
 class ChildProcess {
   public:

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 namespace tq::e2e {
@@ -19,6 +20,18 @@ SpawnOptions spawn_options(const std::string& path, const std::optional<std::str
     options.argv.push_back(path);
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.env = environment_with("DISPLAY", display);
+    // For ThreadSanitizer builds. It sleeps a second at the process exit while other threads
+    // live, which would hide how fast the program ends. And the GL driver's own threads use
+    // synchronisation it cannot see in uninstrumented code, so races are looked for in our
+    // code only (the driver's are reported as mutexes destroyed while its threads use them).
+    const char* tsan_options = std::getenv("TSAN_OPTIONS");
+    std::string tsan = tsan_options != nullptr ? tsan_options : "";
+    for (const char* option : {"atexit_sleep_ms=0", "ignore_noninstrumented_modules=1"}) {
+        const std::string_view flag(option, std::string_view(option).find('='));
+        if (tsan.find(flag) == std::string::npos)
+            tsan.append(tsan.empty() ? "" : ":").append(option);
+    }
+    options.env = environment_with("TSAN_OPTIONS", tsan, options.env);
     options.stdout_fd = stdout_fd;
     options.stderr_fd = stderr_fd;
     return options;
