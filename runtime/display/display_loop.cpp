@@ -14,7 +14,7 @@ void DisplayLoop::run() {
         if (state_.close_request.load() != 0) break;
         platform::sleep_ms(RETRACE_INTERVAL_SLEEP_MS);
         retrace_.retrace_pending.store(1);
-        retrace_.retrace_active.store(1);
+        retrace_.retrace_active.store(RETRACE_ACTIVE_RAISED);
         platform::sleep_ms(RETRACE_ACTIVE_SLEEP_MS);
         if (state_.end_request.load() != 0) break;
         display_pass = !display_pass;

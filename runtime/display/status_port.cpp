@@ -24,12 +24,16 @@ std::int32_t StatusPort::read_port(std::int32_t port) {
     }
     port &= 65535;
     if (port == STATUS_PORT) {
-        std::int32_t value = 0;
-        if (retrace_.retrace_pending.load() != 0 || retrace_.retrace_active.load() != 0) {
+        // A raise is reported once as pending and once more while it is still active, so
+        // that a frame's second wait can end within the retrace its first wait saw. Reporting
+        // the raised part on every read would let a program whose frames take microseconds
+        // run hundreds of frames through one retrace instead of being paced by it.
+        if (retrace_.retrace_pending.load() != 0) {
             retrace_.retrace_pending.store(0);
-            value |= RETRACE_BIT;
+            return RETRACE_BIT;
         }
-        return value;
+        std::int32_t raised = RETRACE_ACTIVE_RAISED;
+        return retrace_.retrace_active.compare_exchange_strong(raised, RETRACE_ACTIVE_REPORTED) ? RETRACE_BIT : 0;
     }
     // The palette read-back and keyboard ports are not emulated either: nothing here reads
     // them, and a wait on them should end rather than hang.

@@ -239,7 +239,9 @@ TEST(AnimationFrame, ChecksAfterEveryStatementWithItsLine) {
     // Guards against errors being reported under the wrong line or only at the frame's end.
     SceneFixture f;
     f.scene.last_edge = 0;  // the table was never created: every access fails
-    f.retrace.retrace_active.store(1);
+    // One raise, still active: the first wait takes its report, the second the raised part.
+    f.retrace.retrace_pending.store(1);
+    f.retrace.retrace_active.store(RETRACE_ACTIVE_RAISED);
     f.scene.animation_frame(400, 9);
     std::vector<std::string> lines;
     for (const auto& box : f.dialogs.shown)

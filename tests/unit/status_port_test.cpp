@@ -45,17 +45,22 @@ class Helper {
     std::thread thread_;
 };
 
-TEST(ReadPort, ReportsEachRaiseOnceAndWhileActive) {
-    // Guards against a read lowering retrace_active, or not clearing retrace_pending.
+TEST(ReadPort, ReportsEachRaiseOnceAndOnceMoreWhileActive) {
+    // Guards against a read not clearing retrace_pending, and against the raised part being
+    // reported on every read, which would let frames race through one retrace unpaced.
     PortFixture f;
     EXPECT_EQ(f.port.read_port(STATUS_PORT), 0);
     f.raise();
     EXPECT_EQ(f.port.read_port(STATUS_PORT), RETRACE_BIT);
     EXPECT_EQ(f.retrace.retrace_pending.load(), 0);
-    EXPECT_EQ(f.retrace.retrace_active.load(), 1);
+    EXPECT_NE(f.retrace.retrace_active.load(), 0);
     EXPECT_EQ(f.port.read_port(STATUS_PORT), RETRACE_BIT);
+    EXPECT_EQ(f.port.read_port(STATUS_PORT), 0) << "the raised part is reported once";
     f.retrace.retrace_active.store(0);
     EXPECT_EQ(f.port.read_port(STATUS_PORT), 0);
+    f.raise();
+    f.retrace.retrace_pending.store(0);
+    EXPECT_EQ(f.port.read_port(STATUS_PORT), RETRACE_BIT) << "a raise seen only while active";
     EXPECT_FALSE(f.port.port_unsupported());
 }
 
@@ -144,20 +149,14 @@ TEST(WaitPort, EndsAtARaiseFromAnotherThread) {
     EXPECT_EQ(f.retrace.retrace_pending.load(), 0);
 }
 
-TEST(WaitPort, XorFormWaitsForTheEndOfTheRaisedPart) {
-    // Guards against the xor-mask being applied after the and-mask or not at all.
+TEST(WaitPort, XorFormWaitsUntilNoRetraceIsReported) {
+    // Guards against the xor-mask being applied after the and-mask or not at all: the wait
+    // for bit 3 clear must read past both reports of a raise before it ends.
     PortFixture f;
     f.raise();
-    std::atomic<bool> lowered{false};
-    {
-        Helper helper(f.state, std::chrono::milliseconds(30), [&] {
-            lowered.store(true);
-            f.retrace.retrace_pending.store(0);
-            f.retrace.retrace_active.store(0);
-        });
-        f.port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, 1);
-        EXPECT_TRUE(lowered.load());
-    }
+    f.port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, 1);
+    EXPECT_EQ(f.retrace.retrace_pending.load(), 0);
+    EXPECT_EQ(f.retrace.retrace_active.load(), RETRACE_ACTIVE_REPORTED);
     EXPECT_EQ(f.state.stop_request.load(), 0);
 }
 
