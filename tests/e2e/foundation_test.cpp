@@ -1,5 +1,6 @@
-// End-to-end tests of the runtime's foundation: the real program under its own Xvfb, with
-// the stand-in program (start-up screen, then title, full screen and a diagonal in mode 9).
+// End-to-end tests of the runtime's foundation under its own Xvfb: the window and picture
+// with the stand-in program (start-up screen, then title, full screen and a diagonal in
+// mode 9), closing and a missing display with the real program.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,7 +58,7 @@ std::string picture_file(const char* name) {
 
 // Guards against a wrong start-up window: its size, its default title, and stray pixels.
 TEST(FoundationTest, StartupWindowIs640x400UntitledAndBlack) {
-    ProgramOnScreen program(PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
+    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
     const std::optional<WindowInfo> info = program.x.window_info(program.window);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->rect.width, 640);
@@ -74,7 +75,7 @@ TEST(FoundationTest, StartupWindowIs640x400UntitledAndBlack) {
 // Guards against a full-screen window that misses part of the screen, a title that never
 // arrives, and a picture that is not the page stretched with nearest-pixel scaling.
 TEST(FoundationTest, FullScreenRequestFillsTheScreenWithTheStretchedPage) {
-    ProgramOnScreen program(PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
+    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
     const ScreenRect screen = program.x.screen_rect();
     std::optional<WindowInfo> info;
     const bool filled = wait_until(

@@ -70,7 +70,7 @@ void expect_no_sanitizer_report(const ProgramRun& run) {
 
 // Guards against Ctrl+Break being lost between the window hook and the program's end.
 TEST(KeyboardTest, CtrlBreakEndsWithStatusZeroWithinOneSecond) {
-    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     wait_for_full_screen(program);
     const auto pressed = std::chrono::steady_clock::now();
     program.x.press_key(XK_Pause, {XK_Control_L});
@@ -86,7 +86,7 @@ TEST(KeyboardTest, CtrlBreakEndsWithStatusZeroWithinOneSecond) {
 TEST(KeyboardTest, AltF4EndsWithStatusZero) {
     for (const bool full_screen : {false, true}) {
         SCOPED_TRACE(full_screen ? "full screen" : "start-up window");
-        ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+        ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
         if (full_screen) {
             wait_for_full_screen(program);
         } else {
@@ -102,7 +102,7 @@ TEST(KeyboardTest, AltF4EndsWithStatusZero) {
 // Guards the full-screen cycle: stretch, stretch smoothed, square, square smoothed stay full
 // screen; the fourth Alt+Enter reaches windowed (the page's size), the fifth full screen again.
 TEST(KeyboardTest, AltEnterStepsBetweenFullScreenAndWindowed) {
-    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     wait_for_full_screen(program);
     for (int press = 1; press <= 3; ++press) {
         SCOPED_TRACE("press " + std::to_string(press));
@@ -158,7 +158,7 @@ TEST(KeyboardTest, StormOfRandomKeysLeavesTheProgramAliveAndCtrlBreakStillEnds) 
     SCOPED_TRACE("random seed " + std::to_string(seed));
     std::mt19937 random(seed);
 
-    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     wait_for_full_screen(program);
 
     Display* display = XOpenDisplay(program.xvfb.display_name().c_str());

@@ -1,11 +1,15 @@
-#include "benchmark/stand_in_program.h"
-
+// A small program that exercises the runtime's frame without the benchmark: it shows the
+// start-up screen for a while, then sets the title "Tessaloquine", asks for full screen,
+// sets mode 9, draws a white diagonal from (270, 100) to (369, 199) and waits for the stop.
+#include "runtime/frame/runtime.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/page_memory.h"
 
 namespace tq {
 
 namespace {
+
+constexpr int STAND_IN_STARTUP_SCREEN_MS = 2000;
 
 // Sleeps in short steps, stopping the thread as soon as a stop is requested.
 void wait_ms(Runtime& runtime, int ms) {
@@ -14,8 +18,6 @@ void wait_ms(Runtime& runtime, int ms) {
         if (runtime.state.event_pending.load() != 0) runtime.errors.statement_check(0);
     }
 }
-
-}  // namespace
 
 void run_stand_in_program(Runtime& runtime) {
     // The start-up screen stays for a while, so that it can be seen (and tested) as it is.
@@ -26,10 +28,18 @@ void run_stand_in_program(Runtime& runtime) {
     runtime.screen.clear_screen(0, 0, 0);
     if (ScreenPage* page = runtime.screen.active_page()) {
         for (int i = 0; i < 100; ++i) {
-            page_memory::store_byte(page->pixels + static_cast<std::size_t>(100 + i) * page->width + 270 + i, 15);
+            page_memory::store_byte(
+                page->pixels + static_cast<std::size_t>(100 + i) * page->width + 270 + i, 15);
         }
     }
     wait_ms(runtime, -1);
 }
 
+}  // namespace
 }  // namespace tq
+
+int main(int argc, char** argv) {
+    // Lives until the process ends from the display-loop thread; never destroyed.
+    auto* runtime = new tq::Runtime();
+    runtime->start(argc, argv, tq::run_stand_in_program);
+}

@@ -1,0 +1,124 @@
+#include "benchmark/run_sequence.h"
+
+#include <string_view>
+
+#include "benchmark/cube_scene.h"
+#include "runtime/frame/fpe_signal.h"
+#include "runtime/frame/program_end.h"
+
+namespace tq {
+
+namespace {
+
+static_assert(std::string_view(CREDIT_LINE).size() == 20,
+              "the credit line is centred as 20 characters");
+static_assert(std::string_view(NOTICE_LINE).size() == 28,
+              "the notice line is centred as 28 characters");
+
+constexpr std::int16_t FIRST_DISTANCE = 800;
+constexpr std::int16_t LAST_DISTANCE = 40;
+constexpr std::int16_t DISTANCE_STEP = -5;
+constexpr CubeStatementLines FINAL_CUBE_LINES{55, 56, 57, 58, 59, 60};
+
+// A counted loop as the program's loops run: the running value is kept in 32 bits, stored
+// into the 16-bit variable, and only then compared with the final value, so the variable
+// holds the first value past the end once the loop is left.
+template <typename Body>
+void counted_loop(std::int16_t& variable, std::int32_t first, std::int32_t last, std::int32_t step,
+                  Body body) {
+    const auto past_end = [last, step](std::int32_t value) {
+        return step > 0 ? value > last : value < last;
+    };
+    variable = static_cast<std::int16_t>(first);
+    if (past_end(first)) return;
+    for (;;) {
+        body();
+        const std::int32_t running = std::int32_t{variable} + step;
+        variable = static_cast<std::int16_t>(running);
+        if (past_end(running)) return;
+    }
+}
+
+}  // namespace
+
+void run_benchmark(Runtime& rt, Workload workload) {
+    // long double is already the 64-bit-mantissa format on x86-64: no precision to set.
+    install_fpe_signal(rt.errors);
+    double start_time = 0.0;
+    double end_time = 0.0;
+    std::int16_t cycle = 0;
+    std::int16_t colour = 0;
+    std::int16_t distance = 0;
+    CubeScene scene(rt.errors, rt.lines, rt.random, rt.status_port);
+    ProgramEnd program_end(rt.state, rt.screen, rt.text, rt.keyboard, rt.shutdown);
+    start_of_program_hook();
+
+    const auto end_statement = [&scene](std::uint32_t line) { scene.end_statement(line); };
+
+    rt.window.set_window_title("Tessaloquine");
+    end_statement(1);
+    rt.window.set_fullscreen(2, 0);
+    end_statement(2);
+    rt.random.seed_random(686);
+    end_statement(3);
+    scene.x_offset = -50;
+    end_statement(6);
+    scene.y_offset = -150;
+    end_statement(7);
+    rt.screen.set_screen_mode(9, 0, 0, MODE_GIVEN_MODE);
+    rt.screen.clear_screen(0, 0, 0);
+    end_statement(17);
+    rt.text.set_text_position(10, 22, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
+    end_statement(18);
+    rt.text.print_items({HEADLINE}, true);
+    end_statement(19);
+    rt.text.set_text_position(11, 28, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
+    rt.text.set_colours(10, 0, COLOUR_GIVEN_FOREGROUND);
+    end_statement(20);
+    rt.text.print_items({CREDIT_LINE}, true);
+    end_statement(21);
+    rt.text.set_text_position(12, 23, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
+    rt.text.set_colours(11, 0, COLOUR_GIVEN_FOREGROUND);
+    end_statement(22);
+    rt.text.print_items({NOTICE_LINE}, true);
+    end_statement(23);
+
+    rt.timer.sleep_wait();
+    start_time = rt.timer.timer_read();
+    rt.screen.clear_screen(0, 0, 0);
+    end_statement(24);
+    rt.screen.set_screen_mode(9, 0, 0, MODE_GIVEN_MODE);
+    end_statement(25);
+    scene.last_edge = 11;
+    end_statement(26);
+    scene.edge_table.create(scene.last_edge);
+    end_statement(27);
+
+    counted_loop(cycle, 1, workload.cycles, 1, [&] {
+        end_statement(28);
+        counted_loop(colour, 1, workload.colours, 1, [&] {
+            rt.screen.clear_screen(0, 0, 0);
+            end_statement(29);
+            scene.reload_edges();
+            counted_loop(distance, FIRST_DISTANCE, LAST_DISTANCE, DISTANCE_STEP, [&] {
+                scene.animation_frame(distance, colour);
+                end_statement(53);
+            });
+            scene.draw_cube(distance, colour, FINAL_CUBE_LINES);
+            end_statement(62);
+        });
+        scene.data.restore_data();
+        end_statement(63);
+    });
+
+    end_time = rt.timer.timer_read();
+    rt.screen.clear_screen(0, 0, 0);
+    end_statement(65);
+    rt.text.set_text_position(10, 10, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
+    rt.text.print_items({"Result: ", end_time - start_time, " "}, true);
+    rt.timer.sleep_wait();
+    end_statement(66);
+    program_end.end_program();
+}
+
+}  // namespace tq
