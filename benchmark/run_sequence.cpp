@@ -115,7 +115,8 @@ void run_benchmark(Runtime& rt, Workload workload) {
     rt.screen.clear_screen(0, 0, 0);
     end_statement(65);
     rt.text.set_text_position(10, 10, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
-    rt.text.print_items({"Result: ", end_time - start_time, " "}, true);
+    // A printed number brings its own trailing blank: that is the one blank after it.
+    rt.text.print_items({"Result: ", end_time - start_time}, true);
     rt.timer.sleep_wait();
     end_statement(66);
     program_end.end_program();
