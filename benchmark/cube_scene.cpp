@@ -207,6 +207,22 @@ void CubeScene::reload_edges() {
     }
 }
 
+namespace {
+
+// numerator / divisor + offset narrowed to single precision, as the extended-precision
+// division gives it. Double precision gives the same single-precision value whenever the
+// sum is at least 128 in magnitude: its error is then far smaller than the distance of any
+// quotient of these 17-bit divisors from a rounding boundary of single precision. Only
+// smaller sums take the slower extended division.
+float projected(std::int32_t numerator, std::int32_t divisor, std::int32_t offset) {
+    const double sum = static_cast<double>(numerator) / divisor + offset;
+    if (sum >= 128.0 || sum <= -128.0) return static_cast<float>(sum);
+    return static_cast<float>(
+        static_cast<long double>(numerator) / static_cast<long double>(divisor) + offset);
+}
+
+}  // namespace
+
 std::int16_t CubeScene::project(std::int16_t v, std::int16_t z, std::int16_t distance,
                                 std::int16_t centre, std::uint32_t line) {
     std::int16_t result = 0;
@@ -217,11 +233,8 @@ std::int16_t CubeScene::project(std::int16_t v, std::int16_t z, std::int16_t dis
             // The extended division would give an infinity or a NaN, which has no integer.
             errors_.raise_error(OVERFLOW_ERROR);
         } else {
-            const long double sum =
-                static_cast<long double>(numerator) / static_cast<long double>(divisor) + centre +
-                200;
-            result =
-                low_16_bits(static_cast<std::int32_t>(round_half_even(static_cast<float>(sum))));
+            result = low_16_bits(static_cast<std::int32_t>(
+                round_half_even(projected(numerator, divisor, centre + 200))));
         }
     }
     end_statement(line);

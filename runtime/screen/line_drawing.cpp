@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "runtime/screen/line_accumulator.h"
+
 namespace tq {
 
 namespace {
@@ -65,13 +67,6 @@ bool move_onto_view(std::int32_t& px, std::int32_t& py, std::int32_t qx, std::in
     return false;
 }
 
-// Half away from zero; the sum is formed in double so that an accumulator just below a
-// half does not round up by narrowing.
-inline std::int32_t round_accumulator(float acc) {
-    const double a = acc;
-    return static_cast<std::int32_t>(a >= 0 ? a + 0.5 : a - 0.5);
-}
-
 std::int32_t to_coordinate(float v) {
     const float r = round_half_even(v);
     if (!(r >= -2147483648.0f)) return INT32_MIN;
@@ -123,24 +118,14 @@ void stroke_line(ScreenPage& page, std::int32_t x1, std::int32_t y1, std::int32_
     if (dx > dy) {
         const float slope = static_cast<float>(line.y2 - line.y1) / static_cast<float>(dx);
         const std::int32_t step = line.x2 >= line.x1 ? 1 : -1;
-        float acc = static_cast<float>(line.y1);
-        std::int32_t x = line.x1;
-        for (std::int32_t i = 0; i <= dx; ++i) {
-            plot(x, round_accumulator(acc));
-            x += step;
-            acc += slope;
-        }
+        step_accumulator(line.y1, slope, dx + 1,
+                         [&](std::int32_t i, std::int32_t y) { plot(line.x1 + i * step, y); });
     } else {
         const float slope =
             dy != 0 ? static_cast<float>(line.x2 - line.x1) / static_cast<float>(dy) : 0.0f;
         const std::int32_t step = line.y2 >= line.y1 ? 1 : -1;
-        float acc = static_cast<float>(line.x1);
-        std::int32_t y = line.y1;
-        for (std::int32_t i = 0; i <= dy; ++i) {
-            plot(round_accumulator(acc), y);
-            y += step;
-            acc += slope;
-        }
+        step_accumulator(line.x1, slope, dy + 1,
+                         [&](std::int32_t i, std::int32_t x) { plot(x, line.y1 + i * step); });
     }
 }
 

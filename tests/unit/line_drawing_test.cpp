@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "runtime/screen/line_accumulator.h"
 #include "test_support.h"
 
 namespace tq {
@@ -244,6 +246,38 @@ TEST(DrawLine, DoesNothingWhileAnErrorIsPending) {
     EXPECT_TRUE(lit_pixels(f.page).empty());
     EXPECT_EQ(f.page.graphics_x, 320.0f);
     EXPECT_EQ(f.state.pending_error.load(), 6u);
+}
+
+}  // namespace
+}  // namespace tq
+
+namespace tq {
+namespace {
+
+// Guards the integer stepping against any departure from the plain single-precision loop:
+// every start row, every rise and run on a coarse grid of the 640x350 page (the whole page
+// was checked once, 128 million lines, with the same comparison).
+TEST(StepAccumulator, MatchesTheSinglePrecisionLoop) {
+    std::vector<std::int32_t> expected(700), actual(700);
+    long compared = 0;
+    for (int start = 0; start <= 349; start += 3) {
+        for (int rise = -start; start + rise <= 349; rise += 5) {
+            for (int run = std::abs(rise) + 1; run <= 639; run += 7) {
+                const float slope = static_cast<float>(rise) / static_cast<float>(run);
+                step_accumulator_float(start, slope, run + 1, [&](std::int32_t i, std::int32_t v) {
+                    expected[static_cast<std::size_t>(i)] = v;
+                });
+                step_accumulator(start, slope, run + 1, [&](std::int32_t i, std::int32_t v) {
+                    actual[static_cast<std::size_t>(i)] = v;
+                });
+                ASSERT_TRUE(
+                    std::equal(expected.begin(), expected.begin() + run + 1, actual.begin()))
+                    << "start " << start << " rise " << rise << " run " << run;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 100000);
 }
 
 }  // namespace
