@@ -11,7 +11,6 @@
 #pragma once
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 namespace tq {
@@ -76,15 +75,18 @@ void step_accumulator(std::int32_t start, float slope, std::int32_t count, Plot 
         for (std::int32_t i = 0; i < count; ++i) plot(i, start);
         return;
     }
-    int exponent = 0;
-    std::frexp(slope, &exponent);
-    // Units of the slope's lowest bit; the accumulator is always a multiple of it.
-    const int fraction_bits = MANTISSA_BITS - exponent;
-    if (start < 0 || fraction_bits < 1 || fraction_bits > 40 || start >= (1 << 20)) {
+    // slope = ±mantissa * 2^-fraction_bits: the accumulator counts units of the slope's
+    // lowest bit, and is always a whole number of them.
+    const auto bits = std::bit_cast<std::uint32_t>(slope);
+    const int biased_exponent = static_cast<int>((bits >> 23) & 0xFF);
+    const int fraction_bits = 150 - biased_exponent;
+    if (start < 0 || start >= (1 << 20) || biased_exponent == 0 || fraction_bits < 1 ||
+        fraction_bits > 40) {
         step_accumulator_float(start, slope, count, plot);
         return;
     }
-    const auto s = static_cast<std::int64_t>(std::ldexp(slope, fraction_bits));
+    const auto mantissa = static_cast<std::int64_t>((bits & 0x7FFFFF) | 0x800000);
+    const std::int64_t s = (bits >> 31) != 0 ? -mantissa : mantissa;
     const std::int64_t half = std::int64_t{1} << (fraction_bits - 1);
     std::int64_t a = std::int64_t{start} << fraction_bits;
     Run run = run_for(a, s);
