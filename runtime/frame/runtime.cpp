@@ -31,12 +31,14 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     keyboard.seed_held_keys();
     timer.capture_timer_origin();
 
+    // Before the program thread: its first mode change must already wait for the display
+    // step, which may run as soon as the display loop starts.
+    state.display_loop_started.store(1);
     std::thread([this, program = std::move(program)] {
         program(*this);
         shutdown.end_program_thread();
     }).detach();
     std::thread([this] { run_timer_events(); }).detach();
-    state.display_loop_started.store(1);
     std::thread([this] { display_loop.run(); }).detach();
 
     presentation.open_window_and_run(argc, argv, &keyboard, [this] {
