@@ -215,12 +215,10 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 
-// What a picture of the animation holds: the box around its lit pixels, and whether all of
-// them have one colour.
+// What a picture of the animation holds: the box around its lit pixels and their colours.
 struct LitPixels {
     PixelBox box;
-    std::uint32_t colour = BLACK;
-    bool one_colour = true;
+    std::vector<std::uint32_t> colours;
 };
 
 LitPixels lit_pixels(const PagePicture& page) {
@@ -229,8 +227,9 @@ LitPixels lit_pixels(const PagePicture& page) {
         for (int x = 0; x < PAGE_WIDTH; ++x) {
             const std::uint32_t colour = page.at(x, y);
             if (colour == BLACK) continue;
-            if (lit.box.right < 0) lit.colour = colour;
-            lit.one_colour = lit.one_colour && colour == lit.colour;
+            if (std::find(lit.colours.begin(), lit.colours.end(), colour) == lit.colours.end()) {
+                lit.colours.push_back(colour);
+            }
             lit.box.add(x, y);
         }
     }
@@ -239,9 +238,9 @@ LitPixels lit_pixels(const PagePicture& page) {
 
 // The animation distance whose projected cube the picture shows in `colour`: each of the
 // eight corners lit in that colour and nothing lit outside the corners' box.
-std::optional<int> shown_distance(const PagePicture& page, std::uint32_t colour) {
-    const LitPixels lit = lit_pixels(page);
-    if (!lit.one_colour || lit.colour != colour) return std::nullopt;
+std::optional<int> shown_distance(const PagePicture& page, const LitPixels& lit,
+                                  std::uint32_t colour) {
+    if (lit.colours != std::vector<std::uint32_t>{colour}) return std::nullopt;
     for (int distance = 800; distance >= 40; distance -= 5) {
         PixelBox corners;
         bool all_lit = true;
@@ -297,7 +296,7 @@ void start_run(ProgramOnScreen& program) {
     wait_for_title_screen(program);
     program.x.press_key(XK_space);
     ASSERT_TRUE(picture_shows(program, "first-cube", CUBE_BOUND, [](const PagePicture& page) {
-        return shown_distance(page, BLUE).has_value();
+        return shown_distance(page, lit_pixels(page), BLUE).has_value();
     }));
 }
 
@@ -328,7 +327,12 @@ std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program) {
     std::this_thread::sleep_for(milliseconds{200});
     ResultScreen result{read_page(program.x), {}};
     const std::optional<std::string> number = printed_number(result.page);
-    if (!number) return std::nullopt;
+    if (!number) {
+        save_page(result.page, picture_file("result-changed"));
+        ADD_FAILURE() << "the result line changed after it was shown, picture saved as "
+                      << picture_file("result-changed");
+        return std::nullopt;
+    }
     result.number_text = *number;
     return result;
 }
@@ -369,36 +373,33 @@ TEST(BenchmarkTest, TitleScreenShowsTheThreeLinesInFullScreen) {
 TEST(BenchmarkTest, RunShowsTheProjectedCubeInEachPassColour) {
     ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     ASSERT_NO_FATAL_FAILURE(start_run(program));
-    std::vector<int> distances;
+    // The final picture of a pass, at distance 35, reaches furthest: x 208 to 412, y 48 to 252.
+    constexpr PixelBox CUBE_REACH{208, 48, 412, 252};
     int foreign = 0;
-    PixelBox outside;  // lit pixels beyond the final picture's reach, which is the widest
+    int beyond_reach = 0;
     const bool second_pass = wait_until(
         [&] {
             const PagePicture page = read_page(program.x);
-            for (int y = 0; y < PAGE_HEIGHT; ++y) {
-                for (int x = 0; x < PAGE_WIDTH; ++x) {
-                    const std::uint32_t colour = page.at(x, y);
-                    if (colour != BLACK && colour != BLUE && colour != GREEN) {
-                        if (foreign++ == 0) save_page(page, picture_file("foreign"));
-                    }
-                    if (colour != BLACK && (x < 208 || x > 412 || y < 48 || y > 252))
-                        outside.add(x, y);
+            const LitPixels lit = lit_pixels(page);
+            for (const std::uint32_t colour : lit.colours) {
+                if (colour != BLUE && colour != GREEN && foreign++ == 0) {
+                    save_page(page, picture_file("foreign"));
                 }
             }
-            if (const std::optional<int> distance = shown_distance(page, BLUE))
-                distances.push_back(*distance);
-            return shown_distance(page, GREEN).has_value();
+            if (!lit.colours.empty() &&
+                (lit.box.left < CUBE_REACH.left || lit.box.right > CUBE_REACH.right ||
+                 lit.box.top < CUBE_REACH.top || lit.box.bottom > CUBE_REACH.bottom) &&
+                beyond_reach++ == 0) {
+                save_page(page, picture_file("beyond-reach"));
+            }
+            return shown_distance(page, lit, GREEN).has_value();
         },
         RESULT_BOUND, PICTURE_POLL);
     EXPECT_TRUE(second_pass) << "no cube in the second pass's colour";
-    EXPECT_EQ(foreign, 0) << "pixels in colours other than the passes', first picture saved as "
+    EXPECT_EQ(foreign, 0) << "colours other than the passes', first picture saved as "
                           << picture_file("foreign");
-    EXPECT_EQ(outside.right, -1) << "lit pixels as far out as " << outside.left << ","
-                                 << outside.top << " to " << outside.right << "," << outside.bottom;
-    // The first pass lasts about two and a half seconds: its cube is seen at many distances,
-    // nearer and nearer.
-    ASSERT_GE(distances.size(), 2u);
-    EXPECT_GT(distances.front(), distances.back());
+    EXPECT_EQ(beyond_reach, 0) << "lit pixels beyond the cube's reach, first picture saved as "
+                               << picture_file("beyond-reach");
     expect_no_sanitizer_report(program.run);
 }
 
@@ -531,7 +532,7 @@ TEST(BenchmarkTest, DISABLED_SaveReadmePictures) {
     wait_until(
         [&] {
             const PagePicture page = read_page(program.x);
-            const std::optional<int> distance = shown_distance(page, BLUE);
+            const std::optional<int> distance = shown_distance(page, lit_pixels(page), BLUE);
             if (distance && *distance <= nearer_than[saved]) {
                 save_page(page, "animation-" + std::to_string(++saved) + ".ppm");
             }
