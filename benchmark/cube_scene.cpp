@@ -1,5 +1,7 @@
 #include "benchmark/cube_scene.h"
 
+#include <xmmintrin.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -120,6 +122,10 @@ DataItem parse_decimal_item(std::string_view item, std::uint32_t next_offset) {
     return {0, static_cast<std::int16_t>(rounded), next_offset};
 }
 
+// Nearest integer, ties to even, in one instruction: the processor's default rounding, which
+// nothing here changes. Projected sums and busy-work products stay far inside 32 bits.
+std::int32_t nearest_even(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+
 }  // namespace
 
 DataItem parse_data_item(std::string_view block, std::uint32_t offset) {
@@ -233,8 +239,7 @@ std::int16_t CubeScene::project(std::int16_t v, std::int16_t z, std::int16_t dis
             // The extended division would give an infinity or a NaN, which has no integer.
             errors_.raise_error(OVERFLOW_ERROR);
         } else {
-            result = low_16_bits(static_cast<std::int32_t>(
-                round_half_even(projected(numerator, divisor, centre + 200))));
+            result = low_16_bits(nearest_even(projected(numerator, divisor, centre + 200)));
         }
     }
     end_statement(line);
@@ -294,7 +299,7 @@ void CubeScene::busy_work(std::int16_t distance) {
         errors_.raise_error(OVERFLOW_ERROR);
         return;
     }
-    busy_work_result = low_16_bits(static_cast<std::int32_t>(round_half_even(product)));
+    busy_work_result = low_16_bits(nearest_even(product));
 }
 
 void CubeScene::animation_frame(std::int16_t distance, std::int16_t colour) {

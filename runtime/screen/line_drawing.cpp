@@ -1,5 +1,7 @@
 #include "runtime/screen/line_drawing.h"
 
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -67,11 +69,11 @@ bool move_onto_view(std::int32_t& px, std::int32_t& py, std::int32_t qx, std::in
     return false;
 }
 
+// Nearest integer, ties to even: the processor's default rounding in one instruction, with
+// values beyond 32 bits (and NaN, as the lowest) held at the ends of the range.
 std::int32_t to_coordinate(float v) {
-    const float r = round_half_even(v);
-    if (!(r >= -2147483648.0f)) return INT32_MIN;
-    if (r >= 2147483648.0f) return INT32_MAX;
-    return static_cast<std::int32_t>(r);
+    if (v > -2147483648.0f && v < 2147483648.0f) return _mm_cvtss_si32(_mm_set_ss(v));
+    return v > 0 ? INT32_MAX : INT32_MIN;
 }
 
 }  // namespace
