@@ -5,19 +5,15 @@
 #include <chrono>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "tests/e2e/rig/key_storm.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/wait.h"
 
-// Xlib last: its macros would clash with the headers above. Only the key storm needs it,
-// because it presses raw key codes, including those without a key symbol.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// Key symbols last: their macros would clash with the headers above.
 #include <X11/keysym.h>
 
 namespace tq::e2e {
@@ -125,63 +121,21 @@ TEST(KeyboardTest, AltEnterStepsBetweenFullScreenAndWindowed) {
     expect_no_sanitizer_report(program.run);
 }
 
-// The key codes a storm may press: every one of the server's, except those that end the
-// program or change the window (Pause, Break, F4, Enter, and J and Linefeed, which the
-// toolkit reports as Ctrl+Enter) and one that could end the server itself.
-std::vector<KeyCode> storm_key_codes(Display* display) {
-    int min_code = 0;
-    int max_code = 0;
-    XDisplayKeycodes(display, &min_code, &max_code);
-    int per_code = 0;
-    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(min_code),
-                                      max_code - min_code + 1, &per_code);
-    const std::set<KeySym> excluded = {XK_Pause, XK_Break, XK_F4, XK_Return,   XK_KP_Enter,
-                                       XK_KP_F4, XK_j,     XK_J,  XK_Linefeed, XK_Terminate_Server};
-    std::vector<KeyCode> codes;
-    for (int code = min_code; code <= max_code; ++code) {
-        bool allowed = true;
-        for (int i = 0; i < per_code; ++i) {
-            if (excluded.count(map[(code - min_code) * per_code + i]) != 0) allowed = false;
-        }
-        if (allowed) codes.push_back(static_cast<KeyCode>(code));
-    }
-    XFree(map);
-    return codes;
-}
-
 // Guards against a crash, a hang or a lost end key after a flood of arbitrary key events:
 // modifiers, lock keys, keys the runtime does not know and keys without a key symbol.
 TEST(KeyboardTest, StormOfRandomKeysLeavesTheProgramAliveAndCtrlBreakStillEnds) {
     constexpr int EVENTS = 10000;
-    constexpr int SYNC_EVERY = 100;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("random seed " + std::to_string(seed));
-    std::mt19937 random(seed);
 
     ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     wait_for_full_screen(program);
 
-    Display* display = XOpenDisplay(program.xvfb.display_name().c_str());
-    ASSERT_NE(display, nullptr);
-    const std::vector<KeyCode> codes = storm_key_codes(display);
-    ASSERT_GT(codes.size(), 100u);
-    std::uniform_int_distribution<std::size_t> pick(0, codes.size() - 1);
-    std::set<KeyCode> down;
-    for (int event = 0; event < EVENTS; ++event) {
-        const KeyCode code = codes[pick(random)];
-        // A key already down is mostly released, sometimes pressed again as auto-repeat does.
-        const bool press = down.count(code) == 0 || random() % 4 == 0;
-        XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
-        if (press) {
-            down.insert(code);
-        } else {
-            down.erase(code);
-        }
-        if (event % SYNC_EVERY == 0) XSync(display, False);
+    {
+        KeyStorm storm(program.xvfb.display_name(), seed);
+        ASSERT_GT(storm.key_count(), 100u);
+        storm.blow(EVENTS);
     }
-    for (const KeyCode code : down) XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XSync(display, False);
-    XCloseDisplay(display);
 
     EXPECT_TRUE(program.run.wait_exit(STILL_RUNNING_CHECK).running()) << "ended by the storm";
     program.x.give_focus(program.window);
