@@ -12,6 +12,7 @@ namespace tq::e2e {
 namespace {
 
 constexpr std::chrono::milliseconds KILL_GRACE{0};
+constexpr const char* TSAN_SUPPRESSIONS = TQ_SANITIZER_SUPPRESSIONS_DIR "/tsan.supp";
 
 SpawnOptions spawn_options(const std::string& path, const std::optional<std::string>& display,
                            const std::vector<std::string>& arguments, int stdout_fd,
@@ -22,12 +23,13 @@ SpawnOptions spawn_options(const std::string& path, const std::optional<std::str
     options.env = environment_with("DISPLAY", display);
     // For ThreadSanitizer builds. It sleeps a second at the process exit while other threads
     // live, which would hide how fast the program ends. And the GL driver's own threads use
-    // synchronisation it cannot see in uninstrumented code, so races are looked for in our
-    // code only (the driver's are reported as mutexes destroyed while its threads use them).
+    // synchronisation it cannot see in uninstrumented code: their reports are suppressed by
+    // the driver's name, so that races are looked for everywhere else.
     const char* tsan_options = std::getenv("TSAN_OPTIONS");
     std::string tsan = tsan_options != nullptr ? tsan_options : "";
-    for (const char* option : {"atexit_sleep_ms=0", "ignore_noninstrumented_modules=1"}) {
-        const std::string_view flag(option, std::string_view(option).find('='));
+    for (const std::string& option :
+         {std::string("atexit_sleep_ms=0"), std::string("suppressions=") + TSAN_SUPPRESSIONS}) {
+        const std::string_view flag(option.data(), option.find('='));
         if (tsan.find(flag) == std::string::npos)
             tsan.append(tsan.empty() ? "" : ":").append(option);
     }
