@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs every test.
+# Installs what is missing, then builds with warnings as errors and runs every test, first
+# in the normal build, then under ThreadSanitizer and under AddressSanitizer with UBSan.
+# Give presets to run only those: scripts/test.sh test
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-cmake --preset test >/dev/null
-cmake --build --preset test -j "$(nproc)"
-ctest --preset test
+
+presets=("$@")
+[[ ${#presets[@]} -eq 0 ]] && presets=(test tsan asan)
+for preset in "${presets[@]}"; do
+    echo "=== $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)"
+    ctest --preset "$preset"
+done
