@@ -138,7 +138,7 @@ TEST_P(SoakTest, RunUnderKeyStormEndsWithStatusZero) {
     // held for the program, and then a plain key types nothing at the end prompt; a tap of
     // each modifier, as a user would give, releases it.
     for (const KeySymbol modifier :
-         {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L}) {
+         {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L, XK_Alt_R}) {
         program.x.press_key(modifier);
     }
 
