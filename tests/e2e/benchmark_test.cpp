@@ -422,11 +422,14 @@ TEST(BenchmarkTest, ResultShowsTheElapsedSecondsOnTheTimerGrid) {
     EXPECT_GE(seconds, SHORT_FRAMES * MIN_INTERVAL_S - TIMER_SLACK_S);
     EXPECT_LE(seconds, SHORT_FRAMES * MAX_FRAME_S);
 
-    const double ticks = seconds * TIMER_TICKS_PER_SECOND;
-    EXPECT_NEAR(ticks, std::round(ticks), 0.1) << "off the 1/18.2 s grid";
     // Both readings have 24 significant bits, so the difference is a whole multiple of the
-    // earlier reading's last bit (or a finer one).
+    // earlier reading's last bit (or a finer one), and each reading lies within half a last
+    // bit of its tick: the difference within one last bit of a whole number of ticks.
     const int exponent = std::ilogb(std::max(1.0, started_at - 5.0));
+    const double last_bit_s = std::ldexp(1.0, exponent - 23);
+    const double ticks = seconds * TIMER_TICKS_PER_SECOND;
+    EXPECT_NEAR(ticks, std::round(ticks), 0.01 + 2 * last_bit_s * TIMER_TICKS_PER_SECOND)
+        << "off the 1/18.2 s grid";
     const double units = std::ldexp(seconds, 23 - exponent);
     EXPECT_EQ(units, std::floor(units)) << "not a difference of two single-precision readings";
     expect_no_sanitizer_report(program.run);
