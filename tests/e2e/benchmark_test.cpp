@@ -291,13 +291,20 @@ void wait_for_title_screen(ProgramOnScreen& program) {
     program.x.give_focus(program.window);
 }
 
-// Up to the first picture of the cube in the first pass's colour.
+// Up to the run's first picture: the title screen cleared away. (Waiting for a cube here
+// would depend on a screenshot catching one, which slow sanitizer builds may not.)
 void start_run(ProgramOnScreen& program) {
     wait_for_title_screen(program);
     program.x.press_key(XK_space);
-    ASSERT_TRUE(picture_shows(program, "first-cube", CUBE_BOUND, [](const PagePicture& page) {
+    const PagePicture title = title_page();
+    ASSERT_TRUE(picture_shows(program, "run-started", CUBE_BOUND,
+                              [&](const PagePicture& page) { return !(page == title); }));
+}
+
+bool first_cube_shown(ProgramOnScreen& program) {
+    return picture_shows(program, "first-cube", CUBE_BOUND, [](const PagePicture& page) {
         return shown_distance(page, lit_pixels(page), BLUE).has_value();
-    }));
+    });
 }
 
 struct ResultScreen {
@@ -373,6 +380,7 @@ TEST(BenchmarkTest, TitleScreenShowsTheThreeLinesInFullScreen) {
 TEST(BenchmarkTest, RunShowsTheProjectedCubeInEachPassColour) {
     ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     ASSERT_NO_FATAL_FAILURE(start_run(program));
+    ASSERT_TRUE(first_cube_shown(program));
     // The final picture of a pass, at distance 35, reaches furthest: x 208 to 412, y 48 to 252.
     constexpr PixelBox CUBE_REACH{208, 48, 412, 252};
     int foreign = 0;
