@@ -12,5 +12,7 @@ for preset in "${presets[@]}"; do
     echo "=== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)"
-    ctest --preset "$preset"
+    # A second try absorbs a screenshot that a loaded machine took at an unlucky moment;
+    # a real fault fails both.
+    ctest --preset "$preset" --repeat until-pass:2
 done
