@@ -7,17 +7,11 @@
 #include <cmath>
 #include <new>
 
+#include "runtime/frame/error_messages.h"
+
 namespace tq {
 
 namespace {
-
-constexpr ErrorCode SYNTAX_ERROR = 2;
-constexpr ErrorCode OUT_OF_DATA = 4;
-constexpr ErrorCode ILLEGAL_FUNCTION_CALL = 5;
-constexpr ErrorCode OVERFLOW_ERROR = 6;
-constexpr ErrorCode SUBSCRIPT_OUT_OF_RANGE = 9;
-constexpr ErrorCode DUPLICATE_DEFINITION = 10;
-constexpr ErrorCode OUT_OF_MEMORY = 257;
 
 constexpr std::size_t MAX_SIGNIFICANT_DIGITS = 256;
 constexpr std::size_t MAX_EXPONENT_DIGITS = 18;

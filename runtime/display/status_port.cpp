@@ -1,12 +1,11 @@
 #include "runtime/display/status_port.h"
 
+#include "runtime/frame/error_messages.h"
 #include "runtime/platform/process.h"
 
 namespace tq {
 
 namespace {
-
-constexpr std::int32_t OVERFLOW_ERROR = 6;
 
 bool outside_port_range(std::int32_t port) { return port > 65535 || port < -65536; }
 bool outside_mask_range(std::int32_t mask) { return mask > 65535 || mask < -32768; }
@@ -33,7 +32,9 @@ std::int32_t StatusPort::read_port(std::int32_t port) {
             return RETRACE_BIT;
         }
         std::int32_t raised = RETRACE_ACTIVE_RAISED;
-        return retrace_.retrace_active.compare_exchange_strong(raised, RETRACE_ACTIVE_REPORTED) ? RETRACE_BIT : 0;
+        return retrace_.retrace_active.compare_exchange_strong(raised, RETRACE_ACTIVE_REPORTED)
+                   ? RETRACE_BIT
+                   : 0;
     }
     // The palette read-back and keyboard ports are not emulated either: nothing here reads
     // them, and a wait on them should end rather than hang.

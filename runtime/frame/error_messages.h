@@ -12,6 +12,16 @@
 
 namespace tq {
 
+// The codes the runtime's own operations raise.
+inline constexpr ErrorCode SYNTAX_ERROR = 2;
+inline constexpr ErrorCode OUT_OF_DATA = 4;
+inline constexpr ErrorCode ILLEGAL_FUNCTION_CALL = 5;
+inline constexpr ErrorCode OVERFLOW_ERROR = 6;
+inline constexpr ErrorCode SUBSCRIPT_OUT_OF_RANGE = 9;
+inline constexpr ErrorCode DUPLICATE_DEFINITION = 10;
+inline constexpr ErrorCode DIVISION_BY_ZERO = 11;
+inline constexpr ErrorCode OUT_OF_MEMORY = 257;
+
 inline constexpr ErrorCode CRITICAL_FIRST = 300;
 inline constexpr ErrorCode CRITICAL_LAST = 313;
 

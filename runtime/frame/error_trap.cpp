@@ -13,7 +13,6 @@ namespace tq {
 namespace {
 
 constexpr int PAUSE_POLL_MS = 10;
-constexpr ErrorCode ILLEGAL_FUNCTION_CALL = 5;
 
 // Formats into storage of exactly the needed length; nullopt when it cannot be had.
 template <typename... Args>

@@ -8,13 +8,12 @@
 #include <csignal>
 #include <thread>
 
+#include "runtime/frame/error_messages.h"
 #include "runtime/platform/process.h"
 
 namespace tq {
 
 namespace {
-
-constexpr std::int32_t DIVISION_BY_ZERO = 11;
 
 // A signal handler has no context, so what it needs is reached from here; both are
 // written once by install_fpe_signal before the handler is installed.

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "runtime/frame/error_messages.h"
 #include "runtime/screen/line_accumulator.h"
 
 namespace tq {
 
 namespace {
-
-constexpr std::int32_t ILLEGAL_FUNCTION_CALL = 5;
 
 struct View {
     std::int32_t left, top, right, bottom;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "runtime/frame/error_messages.h"
 #include "runtime/screen/page_memory.h"
 
 namespace tq {
@@ -12,7 +13,6 @@ constexpr std::size_t PAGE_TABLE_GROWTH = 4096;
 constexpr std::uint8_t BLANK_CHARACTER = 32;
 constexpr std::uint8_t LIGHT_GREY_ON_BLACK = 7;
 constexpr int MAX_TEXT_PAGES = 8;
-constexpr int ILLEGAL_FUNCTION_CALL = 5;
 
 void fill_with_blank_cells(std::uint8_t* cells, std::size_t bytes) {
     for (std::size_t i = 0; i + 1 < bytes; i += 2) {
@@ -27,7 +27,8 @@ struct TextGrid {
 
 // A text mode keeps the replaced screen's grid when it is one of the text grids.
 TextGrid text_grid_after(int replaced_columns, int replaced_rows) {
-    constexpr std::array<TextGrid, 5> kept = {{{80, 50, 8}, {40, 50, 9}, {80, 43, 8}, {40, 43, 9}, {40, 25, 17}}};
+    constexpr std::array<TextGrid, 5> kept = {
+        {{80, 50, 8}, {40, 50, 9}, {80, 43, 8}, {40, 43, 9}, {40, 25, 17}}};
     for (const TextGrid& grid : kept) {
         if (grid.columns == replaced_columns && grid.rows == replaced_rows) return grid;
     }
@@ -98,7 +99,8 @@ PageHandle Screen::make_page(int width, int height, std::uint16_t mode, int font
     p.draw_colour = p.foreground;
     p.palette = std::make_unique<Palette>();
     for (std::size_t i = 0; i < 16; ++i) {
-        const Colour colour = mode == MODE_TEXT ? default_colours_[i] : EGA_COLOURS[MODE9_PALETTE_MAP[i]];
+        const Colour colour =
+            mode == MODE_TEXT ? default_colours_[i] : EGA_COLOURS[MODE9_PALETTE_MAP[i]];
         page_memory::store_u32(&p.palette->entries[i], colour);
     }
     p.transparent_colour = -1;
@@ -191,10 +193,12 @@ void Screen::set_ega_mode(int replaced_columns, int replaced_rows) {
 
 void Screen::set_text_mode(int replaced_columns, int replaced_rows) {
     const TextGrid grid = text_grid_after(replaced_columns, replaced_rows);
-    const std::size_t cell_bytes = grid.columns == 80 && grid.rows == 25   ? 4096
-                                   : grid.columns == 40 && grid.rows == 25 ? 2048
-                                                                           : static_cast<std::size_t>(grid.columns) * grid.rows * 2;
-    const int fitting = static_cast<int>(std::min<std::size_t>(VIDEO_MEMORY_BYTES / cell_bytes, MAX_TEXT_PAGES));
+    const std::size_t cell_bytes = grid.columns == 80 && grid.rows == 25 ? 4096
+                                   : grid.columns == 40 && grid.rows == 25
+                                       ? 2048
+                                       : static_cast<std::size_t>(grid.columns) * grid.rows * 2;
+    const int fitting =
+        static_cast<int>(std::min<std::size_t>(VIDEO_MEMORY_BYTES / cell_bytes, MAX_TEXT_PAGES));
     auto* video = reinterpret_cast<std::uint8_t*>(video_memory_.get());
     fill_with_blank_cells(video, VIDEO_MEMORY_BYTES);
     if (page_list_.size() < MAX_TEXT_PAGES) page_list_.resize(MAX_TEXT_PAGES, 0);
@@ -229,7 +233,8 @@ void Screen::clear_screen(std::int32_t, std::uint32_t, std::int32_t given) {
     p->turtle_angle = 0.0;
     p->turtle_scale = 1.0;
     if (p->is_text) {
-        const auto attribute = static_cast<std::uint8_t>((p->foreground & 0x0F) | ((fill & 7) << 4) | ((p->foreground & 0x10) << 3));
+        const auto attribute = static_cast<std::uint8_t>(
+            (p->foreground & 0x0F) | ((fill & 7) << 4) | ((p->foreground & 0x10) << 3));
         const auto blank_row = [&](int row) {
             std::uint8_t* cell = p->pixels + static_cast<std::size_t>(row - 1) * p->width * 2;
             for (int c = 0; c < p->width; ++c, cell += 2) {
@@ -241,7 +246,8 @@ void Screen::clear_screen(std::int32_t, std::uint32_t, std::int32_t given) {
         blank_row(p->height);
         return;
     }
-    page_memory::fill(p->pixels, static_cast<std::uint8_t>(fill), static_cast<std::size_t>(p->width) * p->height * p->pixel_bytes);
+    page_memory::fill(p->pixels, static_cast<std::uint8_t>(fill),
+                      static_cast<std::size_t>(p->width) * p->height * p->pixel_bytes);
     p->graphics_x = static_cast<float>(p->view_right - p->view_left + 1) / 2.0f;
     p->graphics_y = static_cast<float>(p->view_bottom - p->view_top + 1) / 2.0f;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/frame/error_messages.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/number_format.h"
 #include "runtime/screen/page_memory.h"
@@ -10,7 +11,6 @@ namespace tq {
 
 namespace {
 
-constexpr std::int32_t ILLEGAL_FUNCTION_CALL = 5;
 constexpr std::uint32_t MAX_PIXEL_FOREGROUND = 15;
 constexpr std::uint32_t MAX_PIXEL_BACKGROUND = 63;
 constexpr std::uint32_t MAX_TEXT_FOREGROUND = 31;  // bit 4 blinks
