@@ -7,7 +7,7 @@
 #include <cmath>
 #include <new>
 
-#include "runtime/frame/error_messages.h"
+#include "runtime/core/error_messages.h"
 
 namespace tq {
 

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "benchmark/cube_scene.h"
-#include "runtime/frame/fpe_signal.h"
-#include "runtime/frame/program_end.h"
+#include "runtime/core/fpe_signal.h"
+#include "runtime/app/program_end.h"
 
 namespace tq {
 

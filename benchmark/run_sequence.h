@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/frame/runtime.h"
+#include "runtime/app/runtime.h"
 
 namespace tq {
 

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "runtime/display/display_refresh.h"
-#include "runtime/display/retrace_signal.h"
-#include "runtime/frame/frame_state.h"
-#include "runtime/frame/shutdown.h"
+#include "runtime/devices/retrace_signal.h"
+#include "runtime/core/frame_state.h"
+#include "runtime/core/shutdown.h"
 
 namespace tq {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "runtime/frame/alerts.h"
+#include "runtime/core/alerts.h"
 #include "runtime/screen/page_memory.h"
 
 namespace tq {

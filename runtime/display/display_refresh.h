@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "runtime/display/frame_pool.h"
-#include "runtime/frame/frame_state.h"
+#include "runtime/core/frame_state.h"
 #include "runtime/platform/dialogs.h"
 #include "runtime/screen/display_handshake.h"
 #include "runtime/screen/screen.h"

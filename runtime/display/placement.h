@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-namespace tq {
+#include "runtime/screen/window_settings.h"
 
-inline constexpr std::int32_t FULLSCREEN_OFF = 0;
-inline constexpr std::int32_t FULLSCREEN_STRETCH = 1;
-inline constexpr std::int32_t FULLSCREEN_SQUARE = 2;
+namespace tq {
 
 inline constexpr std::int32_t BARS_NONE = 0;
 inline constexpr std::int32_t BARS_LEFT_RIGHT = 1;

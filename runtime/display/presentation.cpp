@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/frame/alerts.h"
+#include "runtime/core/alerts.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/toolkit_window_hook.h"
 

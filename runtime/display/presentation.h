@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "runtime/display/frame_pool.h"
-#include "runtime/display/key_input.h"
+#include "runtime/input/key_input.h"
 #include "runtime/display/placement.h"
-#include "runtime/display/window_settings.h"
-#include "runtime/frame/frame_state.h"
+#include "runtime/screen/window_settings.h"
+#include "runtime/core/frame_state.h"
 #include "runtime/platform/dialogs.h"
 
 namespace tq {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/platform/x11_dialog_layout.h"
-#include "runtime/screen/fonts.h"
+#include "runtime/glyphs/fonts.h"
 
 namespace tq::platform {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/frame/error_messages.h"
+#include "runtime/core/error_messages.h"
 #include "runtime/screen/line_accumulator.h"
 
 namespace tq {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/frame/error_trap.h"
+#include "runtime/core/error_trap.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_page.h"
 

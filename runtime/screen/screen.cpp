@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "runtime/frame/error_messages.h"
+#include "runtime/core/error_messages.h"
 #include "runtime/screen/page_memory.h"
 
 namespace tq {

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/frame/error_trap.h"
+#include "runtime/core/error_trap.h"
 #include "runtime/screen/colour_tables.h"
 #include "runtime/screen/display_handshake.h"
-#include "runtime/screen/fonts.h"
+#include "runtime/glyphs/fonts.h"
 #include "runtime/screen/screen_page.h"
 
 namespace tq {

@@ -1,6 +1,6 @@
 #include "runtime/screen/screen_page.h"
 
-#include "runtime/screen/fonts.h"
+#include "runtime/glyphs/fonts.h"
 
 namespace tq {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/frame/error_messages.h"
+#include "runtime/core/error_messages.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/number_format.h"
 #include "runtime/screen/page_memory.h"

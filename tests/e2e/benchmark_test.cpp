@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/screen/fonts.h"
+#include "runtime/glyphs/fonts.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/screen_image.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/platform/x11_dialog_layout.h"
-#include "runtime/screen/fonts.h"
+#include "runtime/glyphs/fonts.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/wait.h"
 #include "tests/e2e/rig/x_session.h"

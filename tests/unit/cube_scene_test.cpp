@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cube_scene_fixture.h"
+#include "tests/support/cube_scene_fixture.h"
 
 namespace tq {
 namespace {

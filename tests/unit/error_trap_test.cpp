@@ -1,4 +1,4 @@
-#include "runtime/frame/error_trap.h"
+#include "runtime/core/error_trap.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "runtime/frame/error_messages.h"
-#include "runtime/frame/fpe_signal.h"
-#include "runtime/frame/shutdown.h"
-#include "test_support.h"
+#include "runtime/core/error_messages.h"
+#include "runtime/core/fpe_signal.h"
+#include "runtime/core/shutdown.h"
+#include "tests/support/test_support.h"
 
 namespace tq {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/display/keyboard.h"
+#include "runtime/input/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/unit/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tq {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/screen/line_accumulator.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tq {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/display/status_port.h"
+#include "runtime/devices/status_port.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tq {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/screen/glyph_bitmaps.h"
+#include "runtime/glyphs/glyph_bitmaps.h"
 #include "runtime/screen/page_memory.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tq {
 namespace {

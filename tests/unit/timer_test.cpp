@@ -1,4 +1,4 @@
-#include "runtime/display/timer.h"
+#include "runtime/devices/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/display/random_numbers.h"
-#include "test_support.h"
+#include "runtime/devices/random_numbers.h"
+#include "tests/support/test_support.h"
 
 namespace tq {
 namespace {

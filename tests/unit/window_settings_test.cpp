@@ -1,4 +1,4 @@
-#include "runtime/display/window_settings.h"
+#include "runtime/screen/window_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "runtime/platform/x11_dialog_box.h"
 #include "runtime/platform/x11_dialogs.h"
-#include "runtime/screen/fonts.h"
+#include "runtime/glyphs/fonts.h"
 
 namespace tq::platform {
 namespace {

@@ -3,8 +3,8 @@
 // the failure: "divide" divides by zero, anything else raises error 5 at line 36.
 #include <cstdio>
 
-#include "runtime/frame/fpe_signal.h"
-#include "runtime/frame/runtime.h"
+#include "runtime/core/fpe_signal.h"
+#include "runtime/app/runtime.h"
 #include "runtime/platform/process.h"
 
 namespace {

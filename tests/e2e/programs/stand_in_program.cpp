@@ -1,7 +1,7 @@
 // A small program that exercises the runtime's frame without the benchmark: it shows the
 // start-up screen for a while, then sets the title "Tessaloquine", asks for full screen,
 // sets mode 9, draws a white diagonal from (270, 100) to (369, 199) and waits for the stop.
-#include "runtime/frame/runtime.h"
+#include "runtime/app/runtime.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/page_memory.h"
 

@@ -1,0 +1,78 @@
+// The display step against the memory operations it cannot beat: a compare of the page
+// when nothing changed, a copy of the whole frame when something did. Also shows that the
+// step allocates nothing in steady state.
+#include <cstring>
+#include <vector>
+
+#include "perf/allocation_counter.h"
+#include "perf/ratio_report.h"
+#include "runtime/display/display_refresh.h"
+#include "tests/support/test_support.h"
+
+namespace tq {
+namespace {
+
+constexpr std::size_t PAGE_BYTES = 640 * 350;
+constexpr std::size_t FRAME_BYTES = PAGE_BYTES * 4;
+
+struct Display : testing::ScreenFixture {
+    FramePool frames;
+    DisplayRefresh refresh{screen, handshake, frames, dialogs};
+    ScreenPage& page = set_mode9();
+
+    Display() {
+        refresh.display_step();
+        frames.take_newest_for_showing();
+    }
+};
+
+void BM_DisplayStepUnchangedPage(benchmark::State& bench) {
+    Display display;
+    const long allocations_before = bench::allocations_so_far();
+    for (auto _ : bench) display.refresh.display_step();
+    bench.counters["allocations"] = static_cast<double>(bench::allocations_so_far() - allocations_before);
+}
+BENCHMARK(BM_DisplayStepUnchangedPage);
+
+void BM_MemcmpOfEqualPage(benchmark::State& bench) {
+    std::vector<std::uint8_t> a(PAGE_BYTES, 3), b(PAGE_BYTES, 3);
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(std::memcmp(a.data(), b.data(), PAGE_BYTES));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcmpOfEqualPage);
+
+void BM_DisplayStepChangedPage(benchmark::State& bench) {
+    Display display;
+    std::uint8_t colour = 0;
+    const auto change_and_step = [&] {
+        // A cube edge somewhere in the middle of the page changes colour.
+        for (int x = 200; x < 400; ++x) set_pixel(display.page, x, 150, ++colour & 15);
+        display.refresh.display_step();
+        display.frames.take_newest_for_showing();
+    };
+    for (int warm_up = 0; warm_up < 3; ++warm_up) change_and_step();  // every frame gets its buffer
+    const long allocations_before = bench::allocations_so_far();
+    for (auto _ : bench) change_and_step();
+    bench.counters["allocations"] = static_cast<double>(bench::allocations_so_far() - allocations_before);
+}
+BENCHMARK(BM_DisplayStepChangedPage);
+
+void BM_MemcpyOfFrame(benchmark::State& bench) {
+    std::vector<std::uint8_t> a(FRAME_BYTES, 3), b(FRAME_BYTES);
+    for (auto _ : bench) {
+        std::memcpy(b.data(), a.data(), FRAME_BYTES);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyOfFrame);
+
+}  // namespace
+}  // namespace tq
+
+int main(int argc, char** argv) {
+    return tq::bench::run_with_ratios(argc, argv,
+                                      {{"BM_DisplayStepUnchangedPage", "BM_MemcmpOfEqualPage"},
+                                       {"BM_DisplayStepChangedPage", "BM_MemcpyOfFrame"}});
+}

@@ -1,0 +1,102 @@
+// The steady state allocates nothing: 100 animation frames of the cube, paced on the retrace
+// of the real display loop, which converts the page into frames on its own thread meanwhile.
+// Counts every heap allocation of the process across those frames (it must be 0; the exit
+// status is 1 otherwise). Times a paced frame against the display loop's nominal pass
+// (15 + 1 ms of sleep), and gives the frame's work without its waits for scale.
+#include <time.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "perf/allocation_counter.h"
+#include "benchmark/cube_scene.h"
+#include "runtime/display/display_loop.h"
+#include "runtime/core/shutdown.h"
+#include "runtime/platform/process.h"
+#include "tests/support/cube_scene_fixture.h"
+
+namespace tq {
+namespace {
+
+constexpr int FRAMES = 100;
+// Enough display passes for every frame buffer and page copy to be allocated.
+constexpr int WARM_UP_FRAMES = 50;
+constexpr std::int16_t FIRST_DISTANCE = 800;
+constexpr std::int16_t DISTANCE_STEP = -5;
+constexpr int DISTANCES = 153;
+constexpr std::int16_t COLOUR = 9;
+
+double now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::int16_t distance_of(int frame) {
+    return static_cast<std::int16_t>(FIRST_DISTANCE + DISTANCE_STEP * (frame % DISTANCES));
+}
+
+struct Rig : testing::CubeSceneFixture {
+    Shutdown shutdown{state};
+    FramePool frames;
+    DisplayRefresh refresh{screen, handshake, frames, dialogs};
+    DisplayLoop display_loop{state, retrace, refresh, shutdown, nullptr};
+};
+
+struct Span {
+    long allocations;
+    double ms_per_frame;
+};
+
+template <typename Frame>
+Span measure(Frame frame) {
+    const long allocations_before = bench::allocations_so_far();
+    const double start = now_ms();
+    for (int i = 0; i < FRAMES; ++i) frame(distance_of(i));
+    const double elapsed = now_ms() - start;
+    return {bench::allocations_so_far() - allocations_before, elapsed / FRAMES};
+}
+
+[[noreturn]] void run() {
+    // Lives until the process ends; the display-loop thread keeps using it.
+    auto* rig = new Rig();
+    rig->random.seed_random(686);
+    rig->prepare();
+
+    const Span work = measure([rig](std::int16_t distance) {
+        rig->scene.busy_work(distance);
+        rig->scene.draw_cube(distance, COLOUR);
+        rig->scene.busy_work(distance);
+        rig->scene.draw_cube(distance, 0, ERASE_CUBE_LINES);
+    });
+
+    rig->state.display_loop_started.store(1);
+    std::thread([rig] { rig->display_loop.run(); }).detach();
+    for (int i = 0; i < WARM_UP_FRAMES; ++i) rig->scene.animation_frame(distance_of(i), COLOUR);
+
+    const long set_up = bench::allocations_so_far();
+    const std::int64_t frames_before = rig->frames.latest_frame_order.load();
+    const Span paced =
+        measure([rig](std::int16_t distance) { rig->scene.animation_frame(distance, COLOUR); });
+    const std::int64_t pictures = rig->frames.latest_frame_order.load() - frames_before;
+
+    std::printf("heap allocations while setting up (the counter at work): %ld\n", set_up);
+    std::printf(
+        "heap allocations across %d animation frames (program thread and display loop): %ld\n",
+        FRAMES, paced.allocations);
+    std::printf("display steps that converted the page meanwhile: %lld\n",
+                static_cast<long long>(pictures));
+    std::printf(
+        "frame's work alone (no display loop, no waits): %.3f ms per frame, %ld allocations\n",
+        work.ms_per_frame, work.allocations);
+    constexpr double nominal_pass_ms = RETRACE_INTERVAL_SLEEP_MS + RETRACE_ACTIVE_SLEEP_MS;
+    std::printf("paced animation frame: %.3f ms per frame = %.3fx the nominal pass of %.0f ms\n",
+                paced.ms_per_frame, paced.ms_per_frame / nominal_pass_ms, nominal_pass_ms);
+    std::fflush(stdout);
+    platform::exit_process(paced.allocations == 0 && work.allocations == 0 ? 0 : 1);
+}
+
+}  // namespace
+}  // namespace tq
+
+int main() { tq::run(); }

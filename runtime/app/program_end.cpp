@@ -1,0 +1,40 @@
+#include "runtime/app/program_end.h"
+
+#include <cstdlib>
+
+#include "runtime/platform/process.h"
+
+namespace tq {
+
+ProgramEnd::ProgramEnd(FrameState& state, Screen& screen, TextOutput& text, Keyboard& keyboard,
+                       ProcessExit& exit)
+    : state_(state), screen_(screen), text_(text), keyboard_(keyboard), exit_(exit) {}
+
+void ProgramEnd::end_program() {
+    screen_.activate_visible_page();
+    if (ScreenPage* page = screen_.active_page()) {
+        // The bottom row becomes the whole print window, so ending the line blanks it.
+        const auto rows = static_cast<std::int16_t>(page->text_rows());
+        page->print_top = rows;
+        page->print_bottom = rows;
+        page->cursor_row = rows;
+        page->cursor_column = 1;
+        page->wrap_pending = 0;
+        text_.print_text("", true);
+        text_.print_text(END_PROMPT, false);
+    }
+    // Keys typed before the prompt do not answer it.
+    while (!keyboard_.key_queue_read().empty()) platform::sleep_ms(0);
+    state_.auto_display.store(1);
+    for (;;) {
+        platform::sleep_ms(END_PROMPT_POLL_MS);
+        if (state_.stop_request.load() != 0) exit_.end_program_thread();
+        if (!keyboard_.key_queue_read().empty()) break;
+    }
+    state_.end_request.store(1);
+    exit_.end_program_thread();
+    std::abort();  // end_program_thread never returns; the compiler cannot see it through the
+                   // interface
+}
+
+}  // namespace tq

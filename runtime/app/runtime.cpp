@@ -1,0 +1,56 @@
+#include "runtime/app/runtime.h"
+
+#include <thread>
+
+#include "runtime/platform/process.h"
+#include "runtime/platform/startup.h"
+#include "runtime/platform/toolkit_window_hook.h"
+
+namespace tq {
+
+Runtime::Runtime() = default;
+
+std::string Runtime::join_command_line(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+void Runtime::run_timer_events() {
+    // This system defines no timed event handlers; the thread only waits for the stop.
+    while (state.stop_request.load() == 0) platform::sleep_ms(TIMER_EVENT_POLL_MS);
+    state.threads_finished.fetch_or(TIMER_THREAD_FINISHED);
+}
+
+void Runtime::start(int argc, char** argv, ProgramEntry program) {
+    platform::change_to_executable_folder();
+    command_line_ = join_command_line(argc, argv);
+    keyboard.seed_held_keys();
+    timer.capture_timer_origin();
+
+    // Before the program thread: its first mode change must already wait for the display
+    // step, which may run as soon as the display loop starts.
+    state.display_loop_started.store(1);
+    std::thread([this, program = std::move(program)] {
+        program(*this);
+        shutdown.end_program_thread();
+    }).detach();
+    std::thread([this] { run_timer_events(); }).detach();
+    std::thread([this] { display_loop.run(); }).detach();
+
+    presentation.open_window_and_run(argc, argv, &keyboard, [this] {
+        dialogs.set_program_window(platform::current_toolkit_window());
+        platform::install_toolkit_window_hook({
+            .close_requested = [this] { state.close_request.fetch_or(CLOSE_BUTTON); },
+            .key =
+                [this](platform::ToolkitKey key, bool pressed) {
+                    keyboard.pause_key_event(key == platform::ToolkitKey::break_key, pressed);
+                },
+        });
+    });
+}
+
+}  // namespace tq

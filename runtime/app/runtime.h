@@ -1,0 +1,84 @@
+// The runtime's object graph, wired once at start-up, and the start-up itself.
+//
+// THREADING: constructed and started on the main thread. start() runs the program on the
+// program thread, the display loop and the timer-event thread on their own threads, and
+// ends in the window toolkit's event loop on the main thread. The components say which
+// thread may call what.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "runtime/display/display_loop.h"
+#include "runtime/display/display_refresh.h"
+#include "runtime/display/frame_pool.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/display/presentation.h"
+#include "runtime/devices/random_numbers.h"
+#include "runtime/devices/retrace_signal.h"
+#include "runtime/devices/status_port.h"
+#include "runtime/devices/timer.h"
+#include "runtime/screen/window_settings.h"
+#include "runtime/core/error_trap.h"
+#include "runtime/core/frame_state.h"
+#include "runtime/core/shutdown.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/x11_dialogs.h"
+#include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/screen/display_handshake.h"
+#include "runtime/screen/line_drawing.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/text_output.h"
+
+namespace tq {
+
+inline constexpr int TIMER_EVENT_POLL_MS = 1;
+
+class Runtime;
+// What the program thread runs; it ends through the program end or a stop, never by returning.
+using ProgramEntry = std::function<void(Runtime&)>;
+
+class Runtime {
+public:
+    Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Start-up: working folder, command line, threads, then the window and its event loop.
+    [[noreturn]] void start(int argc, char** argv, ProgramEntry program);
+
+    // The arguments after the program name, joined by single blanks.
+    static std::string join_command_line(int argc, char** argv);
+
+    const std::string& command_line() const { return command_line_; }
+
+    FrameState state;
+    // Set by every key-down (keyboard), cleared and read by the key wait (timer).
+    std::atomic<std::int32_t> sleep_break{0};
+    Shutdown shutdown{state};
+    platform::X11Dialogs dialogs;
+    ErrorTrap errors{state, dialogs, shutdown};
+    DisplayHandshake handshake;
+    FramePool frames;
+    RetraceSignal retrace;
+    Screen screen{state, errors, handshake};
+    LineDrawing lines{screen, errors};
+    platform::SystemClock clock;
+    Timer timer{errors, clock, sleep_break};
+    RandomNumbers random{state};
+    StatusPort status_port{errors, retrace};
+    TextOutput text{screen};
+    DisplayRefresh refresh{screen, handshake, frames, dialogs};
+    WindowSettings window{state, handshake};
+    platform::X11KeyboardState keyboard_state;
+    Keyboard keyboard{state, sleep_break, window, keyboard_state};
+    Presentation presentation{state, frames, window, dialogs};
+    DisplayLoop display_loop{state, retrace, refresh, shutdown, [this] { keyboard.lock_key_sync(); }};
+
+private:
+    void run_timer_events();
+
+    std::string command_line_;
+};
+
+}  // namespace tq

@@ -1,0 +1,38 @@
+// The statement error trap: runtime operations raise numbered errors instead of throwing,
+// every later operation of the statement does nothing (FrameState::error_pending), and the
+// check after the statement reports the error.
+//
+// THREADING: raise_error, statement_check and report_error run on the program thread
+// (raise_error also from on_fpe_signal on that thread). They share only FrameState's atomics.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/frame_state.h"
+#include "runtime/core/process_exit.h"
+#include "runtime/platform/dialogs.h"
+
+namespace tq {
+
+class ErrorTrap {
+public:
+    ErrorTrap(FrameState& state, Dialogs& dialogs, ProcessExit& exit);
+
+    // Records the first error of the statement; fatal codes end the process at once.
+    void raise_error(std::int32_t code);
+
+    // Runs after a statement whenever event_pending is set, and from waits with line 0:
+    // obeys a pause and the stop request, then reports a pending error.
+    void statement_check(std::uint32_t line);
+
+    FrameState& state() { return state_; }
+
+private:
+    void report_error();
+
+    FrameState& state_;
+    Dialogs& dialogs_;
+    ProcessExit& exit_;
+};
+
+}  // namespace tq

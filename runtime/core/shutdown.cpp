@@ -1,0 +1,21 @@
+#include "runtime/core/shutdown.h"
+
+#include "runtime/platform/process.h"
+
+namespace tq {
+
+void Shutdown::end_process(int status) { platform::exit_process(status); }
+
+void Shutdown::end_program_thread() {
+    state_.threads_finished.fetch_or(PROGRAM_THREAD_FINISHED);
+    for (;;) platform::sleep_ms(THREAD_PARK_POLL_MS);  // the process exit ends the thread
+}
+
+void Shutdown::shutdown_process() {
+    state_.stop_request.store(1);
+    state_.event_pending.store(1);
+    while (state_.threads_finished.load() != ALL_THREADS_FINISHED) platform::sleep_ms(THREAD_PARK_POLL_MS);
+    platform::exit_process(state_.exit_code.load());
+}
+
+}  // namespace tq

@@ -1,0 +1,29 @@
+// The end of the program thread and the orderly shutdown of the process.
+//
+// THREADING: end_program_thread runs on the program thread, shutdown_process on the
+// display-loop thread, end_process on whichever thread must end the process at once.
+// They meet only in FrameState's atomics.
+#pragma once
+
+#include "runtime/core/frame_state.h"
+#include "runtime/core/process_exit.h"
+
+namespace tq {
+
+inline constexpr int THREAD_PARK_POLL_MS = 16;
+
+class Shutdown : public ProcessExit {
+public:
+    explicit Shutdown(FrameState& state) : state_(state) {}
+
+    [[noreturn]] void end_process(int status) override;
+    [[noreturn]] void end_program_thread() override;
+    // Sets the stop request, waits for the program and timer-event threads to stop, then
+    // ends the process with exit_code.
+    [[noreturn]] void shutdown_process();
+
+private:
+    FrameState& state_;
+};
+
+}  // namespace tq

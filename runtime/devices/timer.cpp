@@ -1,0 +1,50 @@
+#include "runtime/devices/timer.h"
+
+#include <cmath>
+
+#include "runtime/platform/process.h"
+
+namespace tq {
+
+double timer_seconds(std::uint32_t clock_ms_low, const TimerOrigin& origin) {
+    const std::uint32_t ms =
+        (clock_ms_low - origin.origin_clock_ms + origin.origin_day_ms) % MS_PER_DAY;
+    const double seconds = static_cast<double>(ms) / 1000.0;
+    const double ticks = std::nearbyint(seconds * TIMER_TICKS_PER_SECOND);
+    return static_cast<double>(static_cast<float>(ticks / TIMER_TICKS_PER_SECOND));
+}
+
+Timer::Timer(ErrorTrap& errors, const platform::Clock& clock,
+             std::atomic<std::int32_t>& sleep_break)
+    : errors_(errors), state_(errors.state()), clock_(clock), sleep_break_(sleep_break) {}
+
+void Timer::capture_timer_origin() {
+    const std::int64_t t0 = clock_.calendar_seconds();
+    std::int64_t t1 = 0;
+    if (t0 != -1) {
+        do {
+            t1 = clock_.calendar_seconds();
+        } while (t1 == t0);
+    }
+    origin_.origin_clock_ms = static_cast<std::uint32_t>(clock_.elapsed_ms());
+    const auto second_of_day = clock_.local_second_of_day(t1);
+    origin_.origin_day_ms = second_of_day ? static_cast<std::uint32_t>(*second_of_day) * 1000u : 0u;
+}
+
+double Timer::timer_read() {
+    if (state_.error_pending()) return 0.0;
+    return timer_seconds(static_cast<std::uint32_t>(clock_.elapsed_ms()), origin_);
+}
+
+void Timer::sleep_wait() {
+    if (state_.error_pending()) return;
+    sleep_break_.store(0);
+    for (;;) {
+        errors_.statement_check(0);
+        if (sleep_break_.load() != 0) return;
+        if (state_.stop_request.load() != 0) return;
+        platform::sleep_ms(SLEEP_POLL_MS);
+    }
+}
+
+}  // namespace tq

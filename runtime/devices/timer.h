@@ -1,0 +1,54 @@
+// The timer (seconds since local midnight on the 18.2 Hz tick) and the key wait.
+//
+// THREADING: capture_timer_origin runs once on the main thread before the program thread
+// starts, so the origin needs no atomics: the thread start publishes it. timer_read and
+// sleep_wait run on the program thread. sleep_break is set by the threads that deliver
+// key-downs and cleared and read here; it is a plain atomic with single loads and stores.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/core/error_trap.h"
+#include "runtime/core/frame_state.h"
+#include "runtime/platform/clock.h"
+
+namespace tq {
+
+inline constexpr double TIMER_TICKS_PER_SECOND = 18.2;
+inline constexpr std::uint32_t MS_PER_DAY = 86400000;
+inline constexpr int SLEEP_POLL_MS = 9;
+
+struct TimerOrigin {
+    // Low 32 bits of the clock at the instant the calendar's second changed.
+    std::uint32_t origin_clock_ms = 0;
+    // Milliseconds since local midnight at that instant; 0 without a local time.
+    std::uint32_t origin_day_ms = 0;
+};
+
+// Seconds since midnight on the tick grid, as single precision gives them, for a clock
+// reading against an origin. Pure, so the grid and the rounding can be checked on their own.
+double timer_seconds(std::uint32_t clock_ms_low, const TimerOrigin& origin);
+
+class Timer {
+  public:
+    Timer(ErrorTrap& errors, const platform::Clock& clock, std::atomic<std::int32_t>& sleep_break);
+
+    // Waits for the calendar's next second (up to one second, without sleeping) so that the
+    // origin falls on its edge.
+    void capture_timer_origin();
+    double timer_read();
+    // Returns at the first key-down after it began, or when the program stops.
+    void sleep_wait();
+
+    const TimerOrigin& origin() const { return origin_; }
+
+  private:
+    ErrorTrap& errors_;
+    FrameState& state_;
+    const platform::Clock& clock_;
+    std::atomic<std::int32_t>& sleep_break_;
+    TimerOrigin origin_;
+};
+
+}  // namespace tq

@@ -1,0 +1,335 @@
+#include "runtime/input/keyboard.h"
+
+#include "runtime/platform/process.h"
+
+namespace tq {
+
+namespace {
+
+constexpr std::uint16_t extended(int scan_code) {
+    return static_cast<std::uint16_t>(scan_code << 8);
+}
+
+constexpr std::array<KeyboardRow, KEYBOARD_TABLE_ROWS> make_keyboard_table() {
+    std::array<KeyboardRow, KEYBOARD_TABLE_ROWS> table{};
+    // A key that types itself with and without Shift.
+    const auto typed = [&table](char c, int scan_code, int ctrl, int alt) {
+        const auto code = static_cast<unsigned char>(c);
+        table[code] = {static_cast<std::uint8_t>(scan_code), code, code,
+                       static_cast<std::uint16_t>(ctrl), static_cast<std::uint16_t>(alt)};
+    };
+
+    table[8] = {0x0E, 8, 8, 0x7F, 0x0E00};
+    table[9] = {0x0F, 9, 0x0F00, 0x9400, 0};
+    table[13] = {0x1C, 13, 13, 0x0A, 0};
+    table[27] = {0x01, 27, 27, 27, 0};
+    table[32] = {0x39, 32, 32, 32, 0};
+
+    constexpr std::uint8_t letter_scan_codes[26] = {
+        0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    for (int i = 0; i < 26; ++i) {
+        const int scan_code = letter_scan_codes[i];
+        typed(static_cast<char>('a' + i), scan_code, i + 1, extended(scan_code));
+        typed(static_cast<char>('A' + i), scan_code, i + 1, extended(scan_code));
+    }
+
+    // The digit row, left to right, and what Shift puts on each key.
+    constexpr char digits[] = "1234567890";
+    constexpr char shifted_digits[] = "!@#$%^&*()";
+    for (int i = 0; i < 10; ++i) {
+        const int scan_code = 0x02 + i;
+        const int alt = 0x7800 + 0x100 * i;
+        const int ctrl = digits[i] == '2' ? 0x0300 : digits[i] == '6' ? 0x1E : 0;
+        typed(digits[i], scan_code, ctrl, alt);
+        typed(shifted_digits[i], scan_code, ctrl, alt);
+    }
+
+    struct PunctuationKey {
+        char plain, shifted;
+        int scan_code, ctrl, alt;
+    };
+    constexpr PunctuationKey punctuation[] = {
+        {'-', '_', 0x0C, 0x1F, 0x8200},  {'=', '+', 0x0D, 0, 0x8300},
+        {'[', '{', 0x1A, 0x1B, 0x1A00},  {']', '}', 0x1B, 0x1D, 0x1B00},
+        {'\\', '|', 0x2B, 0x1C, 0x2B00}, {';', ':', 0x27, 0, 0x2700},
+        {'\'', '"', 0x28, 0, 0x2800},    {'`', '~', 0x29, 0, 0x2900},
+        {',', '<', 0x33, 0, 0x3300},     {'.', '>', 0x34, 0, 0x3400},
+        {'/', '?', 0x35, 0, 0x3500},
+    };
+    for (const PunctuationKey& key : punctuation) {
+        typed(key.plain, key.scan_code, key.ctrl, key.alt);
+        typed(key.shifted, key.scan_code, key.ctrl, key.alt);
+    }
+
+    const auto extended_key = [&table](int scan_code, int none, int shift, int ctrl, int alt) {
+        table[KEYBOARD_EXTENDED_ROWS + scan_code] = {static_cast<std::uint8_t>(scan_code),
+                                                     extended(none), extended(shift),
+                                                     extended(ctrl), extended(alt)};
+    };
+    for (int i = 0; i < 10; ++i)
+        extended_key(0x3B + i, 0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i);  // F1 to F10
+    extended_key(0x85, 0x85, 0x85, 0x89, 0x8B);                          // F11
+    extended_key(0x86, 0x86, 0x86, 0x8A, 0x8C);                          // F12
+    extended_key(0x47, 0x47, 0x47, 0x77, 0x97);                          // Home
+    extended_key(0x48, 0x48, 0x48, 0x8D, 0x98);                          // Up
+    extended_key(0x49, 0x49, 0x49, 0x84, 0x99);                          // Page Up
+    extended_key(0x4B, 0x4B, 0x4B, 0x73, 0x9B);                          // Left
+    extended_key(0x4D, 0x4D, 0x4D, 0x74, 0x9D);                          // Right
+    extended_key(0x4F, 0x4F, 0x4F, 0x75, 0x9F);                          // End
+    extended_key(0x50, 0x50, 0x50, 0x91, 0xA0);                          // Down
+    extended_key(0x51, 0x51, 0x51, 0x76, 0xA1);                          // Page Down
+    extended_key(0x52, 0x52, 0x52, 0x92, 0xA2);                          // Insert
+    extended_key(0x53, 0x53, 0x53, 0x93, 0xA3);                          // Delete
+    return table;
+}
+
+std::uint16_t column_value(const KeyboardRow& row, KeyColumn column) {
+    switch (column) {
+        case KeyColumn::alt:
+            return row.alt;
+        case KeyColumn::ctrl:
+            return row.ctrl;
+        case KeyColumn::shift:
+            return row.shift;
+        case KeyColumn::none:
+            break;
+    }
+    return row.none;
+}
+
+std::optional<KeyEntry> decode(std::uint16_t value, std::uint8_t scan_code) {
+    if (value == 0) return std::nullopt;
+    if ((value & 0xFF00) != 0) return KeyEntry{0, static_cast<std::uint8_t>(value >> 8)};
+    return KeyEntry{static_cast<std::uint8_t>(value), scan_code};
+}
+
+}  // namespace
+
+constexpr std::array<KeyboardRow, KEYBOARD_TABLE_ROWS> KEYBOARD_TABLE = make_keyboard_table();
+
+std::optional<KeyEntry> translate_key(std::int32_t code, KeyColumn column) {
+    if (code == KEY_NUL) return KeyEntry{0, 0};
+    if (code >= 1 && code <= 0xFF) {
+        const KeyboardRow& row = KEYBOARD_TABLE[static_cast<std::size_t>(code)];
+        if (row.scan_code == 0) return KeyEntry{static_cast<std::uint8_t>(code), 0};
+        return decode(column_value(row, column), row.scan_code);
+    }
+    if (code >= 0x100 && code <= 0xFFFF) {
+        const auto scan_code = static_cast<std::uint8_t>(code >> 8);
+        const KeyboardRow& row =
+            KEYBOARD_TABLE[static_cast<std::size_t>(KEYBOARD_EXTENDED_ROWS + scan_code)];
+        if (row.none == 0) return KeyEntry{0, scan_code};
+        return decode(column_value(row, column), scan_code);
+    }
+    // Modifier and lock keys type nothing.
+    return std::nullopt;
+}
+
+std::int32_t char_key_code(unsigned char key, ToolkitModifiers modifiers) {
+    std::int32_t code = key;
+    if (modifiers.ctrl) {
+        // The toolkit reports Ctrl+letter as a control character; the table wants the letter.
+        if (code == 10) {
+            code = KEY_ENTER;
+        } else if (code >= 1 && code <= 26) {
+            code += modifiers.shift ? 64 : 96;
+        }
+    }
+    return code == 127 ? KEY_DELETE : code;
+}
+
+std::optional<std::int32_t> special_key_code(int key) {
+    if (key >= 1 && key <= 10) return 0x3B00 + 0x100 * (key - 1);  // F1 to F10
+    switch (key) {
+        case 11:
+            return 0x8500;  // F11
+        case 12:
+            return 0x8600;  // F12
+        case 100:
+            return 0x4B00;  // Left
+        case 101:
+            return 0x4800;  // Up
+        case 102:
+            return 0x4D00;  // Right
+        case 103:
+            return 0x5000;  // Down
+        case 104:
+            return 0x4900;  // Page Up
+        case 105:
+            return 0x5100;  // Page Down
+        case 106:
+            return 0x4700;  // Home
+        case 107:
+            return 0x4F00;  // End
+        case 108:
+            return 0x5200;  // Insert
+        case 112:
+            return KEY_LEFT_SHIFT;
+        case 113:
+            return KEY_RIGHT_SHIFT;
+        case 114:
+            return KEY_LEFT_CTRL;
+        case 115:
+            return KEY_RIGHT_CTRL;
+        case 116:
+            return KEY_LEFT_ALT;
+        case 117:
+            return KEY_RIGHT_ALT;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool KeyQueue::push(KeyEntry entry) {
+    const std::uint8_t tail = tail_.load(std::memory_order_relaxed);
+    const std::uint8_t new_tail = next(tail);
+    // Acquire: the reader has finished with the slot it gave back.
+    if (new_tail == head_.load(std::memory_order_acquire)) return false;
+    slots_[tail - KEY_QUEUE_FIRST_OFFSET] = entry.character;
+    slots_[tail - KEY_QUEUE_FIRST_OFFSET + 1] = entry.scan_code;
+    tail_.store(new_tail, std::memory_order_release);
+    return true;
+}
+
+std::optional<KeyEntry> KeyQueue::pop() {
+    const std::uint8_t head = head_.load(std::memory_order_relaxed);
+    // Acquire: the entry at head is written before tail moves past it.
+    if (head == tail_.load(std::memory_order_acquire)) return std::nullopt;
+    const KeyEntry entry{slots_[head - KEY_QUEUE_FIRST_OFFSET],
+                         slots_[head - KEY_QUEUE_FIRST_OFFSET + 1]};
+    head_.store(next(head), std::memory_order_release);
+    return entry;
+}
+
+void KeyQueue::clear() {
+    head_.store(KEY_QUEUE_FIRST_OFFSET);
+    tail_.store(KEY_QUEUE_FIRST_OFFSET);
+}
+
+Keyboard::Keyboard(FrameState& state, std::atomic<std::int32_t>& sleep_break,
+                   WindowSettings& window, platform::KeyboardStateSource& key_states)
+    : state_(state), sleep_break_(sleep_break), window_(window), key_states_(key_states) {}
+
+void Keyboard::char_key_event(unsigned char key, bool pressed, ToolkitModifiers modifiers) {
+    key_event(char_key_code(key, modifiers), pressed);
+}
+
+void Keyboard::special_key_event(int key, bool pressed) {
+    if (const std::optional<std::int32_t> code = special_key_code(key)) key_event(*code, pressed);
+}
+
+void Keyboard::pause_key_event(bool with_ctrl, bool pressed) {
+    key_event(with_ctrl ? KEY_BREAK : KEY_PAUSE, pressed);
+}
+
+void Keyboard::key_event(std::int32_t code, bool pressed) {
+    if (pressed) {
+        key_down(code);
+    } else {
+        key_up(code);
+    }
+}
+
+void Keyboard::key_down(std::int32_t code) {
+    {
+        std::lock_guard lock(lock_);
+        handle_key_down(code);
+    }
+    // Last, so that a sleep that ends on it finds the key already queued.
+    sleep_break_.store(1);
+}
+
+void Keyboard::handle_key_down(std::int32_t code) {
+    if (code == 0) code = KEY_NUL;
+    held_keys_.insert(code);
+    const bool alt = held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT);
+    const bool ctrl = held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL);
+
+    if (code == KEY_BREAK || (code == KEY_F4 && alt)) {
+        state_.end_request.store(1);
+        return;
+    }
+    if (code == KEY_PAUSE || (code == KEY_NUM_LOCK && ctrl)) {
+        state_.paused.fetch_or(1);
+        state_.event_pending.store(1);
+        return;
+    }
+    if ((state_.paused.load() & 1) != 0) {
+        state_.paused.fetch_and(static_cast<std::uint8_t>(~1u));
+        return;
+    }
+    if (alt && code == KEY_ENTER) {
+        window_.cycle_fullscreen();
+        return;
+    }
+    if (const std::optional<KeyEntry> entry = translate_key(code, held_column())) {
+        queue_.push(*entry);  // a full queue drops the key silently
+    }
+}
+
+void Keyboard::key_up(std::int32_t code) {
+    std::lock_guard lock(lock_);
+    held_keys_.erase(code == 0 ? KEY_NUL : code);
+}
+
+bool Keyboard::is_held(std::int32_t code) {
+    std::lock_guard lock(lock_);
+    return held(code);
+}
+
+KeyColumn Keyboard::held_column() const {
+    if (held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT)) return KeyColumn::alt;
+    if (held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL)) return KeyColumn::ctrl;
+    if (held(KEY_LEFT_SHIFT) || held(KEY_RIGHT_SHIFT)) return KeyColumn::shift;
+    return KeyColumn::none;
+}
+
+std::string Keyboard::key_queue_read() {
+    if (state_.error_pending()) return {};
+    platform::sleep_ms(0);
+    const std::optional<KeyEntry> entry = queue_.pop();
+    if (!entry) return {};
+    if (entry->character != 0 || entry->scan_code == 0)
+        return std::string(1, static_cast<char>(entry->character));
+    return std::string{'\0', static_cast<char>(entry->scan_code)};
+}
+
+void Keyboard::lock_key_sync() {
+    // Asked before taking the lock: a round trip to the X server must not hold up the keys.
+    const platform::LockKeyStates locks = key_states_.lock_states();
+    std::lock_guard lock(lock_);
+    if (locks.scroll_lock != held(SCROLL_LOCK_ON)) {
+        if (locks.scroll_lock) {
+            held_keys_.insert(SCROLL_LOCK_ON);
+        } else {
+            held_keys_.erase(SCROLL_LOCK_ON);
+        }
+    }
+    // Switching a lock on is a key-down, switching it off a key-up.
+    for (const auto& [on, code] :
+         {std::pair{locks.caps_lock, KEY_CAPS_LOCK}, std::pair{locks.num_lock, KEY_NUM_LOCK}}) {
+        if (on != held(code)) key_event(code, on);
+    }
+}
+
+void Keyboard::seed_held_keys() {
+    const platform::LockKeyStates locks = key_states_.lock_states();
+    const platform::HeldKeyStates keys = key_states_.held_keys();
+    std::lock_guard lock(lock_);
+    if (locks.scroll_lock) held_keys_.insert(SCROLL_LOCK_ON);
+    const std::pair<bool, std::int32_t> held_at_start[] = {
+        {keys.scroll_lock, KEY_SCROLL_LOCK}, {keys.left_shift, KEY_LEFT_SHIFT},
+        {keys.right_shift, KEY_RIGHT_SHIFT}, {keys.left_ctrl, KEY_LEFT_CTRL},
+        {keys.right_ctrl, KEY_RIGHT_CTRL},   {keys.left_alt, KEY_LEFT_ALT},
+        {keys.right_alt, KEY_RIGHT_ALT},
+    };
+    for (const auto& [down, code] : held_at_start) {
+        if (down) key_down(code);
+    }
+    if (locks.caps_lock) key_down(KEY_CAPS_LOCK);
+    if (locks.num_lock) key_down(KEY_NUM_LOCK);
+    queue_.clear();
+}
+
+}  // namespace tq

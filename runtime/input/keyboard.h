@@ -1,0 +1,145 @@
+// The keyboard: key presses and releases turned into key codes, the set of held keys, the
+// queue of typed keys in the PC's (character, scan code) form, the key flag that ends a
+// sleep, and the system keys (Ctrl+Break and Alt+F4 end, Pause halts, Alt+Enter cycles full
+// screen).
+//
+// THREADING: key_down and key_up run on the main thread (toolkit callbacks, the window
+// hook's Pause and Break) and on the display-loop thread (lock_key_sync). One recursive lock
+// serialises them with every other use of the held keys; lock_key_sync and seed_held_keys
+// hold it across the handlers they call. key_queue_read runs on the program thread and takes
+// no lock: the queue has one writer at a time (under the lock) and one reader, so tail is
+// stored only by the writer and head only by the reader, each published with release and
+// loaded with acquire after the entry it guards is written or read. sleep_break and the
+// FrameState flags are atomics of their own.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "runtime/input/key_input.h"
+#include "runtime/screen/window_settings.h"
+#include "runtime/core/frame_state.h"
+#include "runtime/platform/x11_keyboard_state.h"
+
+namespace tq {
+
+// Key codes beyond the characters 1 to 255 and the extended keys NN00.
+inline constexpr std::int32_t KEY_PAUSE = 100019;
+inline constexpr std::int32_t KEY_NUM_LOCK = 100300;
+inline constexpr std::int32_t KEY_CAPS_LOCK = 100301;
+inline constexpr std::int32_t KEY_SCROLL_LOCK = 100302;
+inline constexpr std::int32_t KEY_RIGHT_SHIFT = 100303;
+inline constexpr std::int32_t KEY_LEFT_SHIFT = 100304;
+inline constexpr std::int32_t KEY_RIGHT_CTRL = 100305;
+inline constexpr std::int32_t KEY_LEFT_CTRL = 100306;
+inline constexpr std::int32_t KEY_RIGHT_ALT = 100307;
+inline constexpr std::int32_t KEY_LEFT_ALT = 100308;
+inline constexpr std::int32_t KEY_BREAK = 100318;
+inline constexpr std::int32_t SCROLL_LOCK_ON = 200011;
+inline constexpr std::int32_t KEY_NUL = 200013;
+
+inline constexpr std::int32_t KEY_DELETE = 0x5300;
+inline constexpr std::int32_t KEY_F4 = 0x3E00;
+inline constexpr std::int32_t KEY_ENTER = 13;
+
+// Which value of a KEYBOARD_TABLE row applies: the strongest modifier held.
+enum class KeyColumn { none, shift, ctrl, alt };
+
+// A key's PC scan code and its value per column. A value of 0 makes no entry; a value with
+// bits in 0xFF00 is (0, value >> 8); any other is (value, scan_code).
+struct KeyboardRow {
+    std::uint8_t scan_code = 0;
+    std::uint16_t none = 0;
+    std::uint16_t shift = 0;
+    std::uint16_t ctrl = 0;
+    std::uint16_t alt = 0;
+};
+
+// Rows 0 to 255 are the character codes, row 256 + NN the extended key NN00.
+inline constexpr int KEYBOARD_EXTENDED_ROWS = 256;
+inline constexpr int KEYBOARD_TABLE_ROWS = 512;
+extern const std::array<KeyboardRow, KEYBOARD_TABLE_ROWS> KEYBOARD_TABLE;
+
+struct KeyEntry {
+    std::uint8_t character = 0;
+    std::uint8_t scan_code = 0;
+    bool operator==(const KeyEntry&) const = default;
+};
+
+// The queue entry a key-down of `code` makes with `column` held, or none.
+std::optional<KeyEntry> translate_key(std::int32_t code, KeyColumn column);
+
+// The code a toolkit character key stands for, with the modifiers the toolkit reports.
+std::int32_t char_key_code(unsigned char key, ToolkitModifiers modifiers);
+// The code of a toolkit special key, or none for keys without one.
+std::optional<std::int32_t> special_key_code(int key);
+
+// Byte offsets of the queue's entries, as in the PC's keyboard buffer: 30, 32, ..., 60.
+inline constexpr std::uint8_t KEY_QUEUE_FIRST_OFFSET = 30;
+inline constexpr std::uint8_t KEY_QUEUE_END_OFFSET = 62;
+
+// Ring of 16 two-byte entries holding at most 15 keys. One writer and one reader.
+class KeyQueue {
+  public:
+    // Writer. False when the queue is full and the entry was dropped.
+    bool push(KeyEntry entry);
+    // Reader.
+    std::optional<KeyEntry> pop();
+    // Only while neither writer nor reader runs.
+    void clear();
+
+  private:
+    static std::uint8_t next(std::uint8_t offset) {
+        return offset + 2 == KEY_QUEUE_END_OFFSET ? KEY_QUEUE_FIRST_OFFSET
+                                                  : static_cast<std::uint8_t>(offset + 2);
+    }
+
+    std::array<std::uint8_t, KEY_QUEUE_END_OFFSET - KEY_QUEUE_FIRST_OFFSET> slots_{};
+    std::atomic<std::uint8_t> head_{KEY_QUEUE_FIRST_OFFSET};
+    std::atomic<std::uint8_t> tail_{KEY_QUEUE_FIRST_OFFSET};
+};
+
+class Keyboard : public KeyInput {
+  public:
+    Keyboard(FrameState& state, std::atomic<std::int32_t>& sleep_break, WindowSettings& window,
+             platform::KeyboardStateSource& key_states);
+
+    void char_key_event(unsigned char key, bool pressed, ToolkitModifiers modifiers) override;
+    void special_key_event(int key, bool pressed) override;
+    void pause_key_event(bool with_ctrl, bool pressed) override;
+
+    void key_down(std::int32_t code);
+    void key_up(std::int32_t code);
+    bool is_held(std::int32_t code);
+
+    // Program thread: "" when no key is queued, else one character, or 0 and the scan code
+    // for a key without a character.
+    std::string key_queue_read();
+
+    // Display-loop thread: follows the lock keys, which no key callback reports.
+    void lock_key_sync();
+    // Start-up, before the program and display-loop threads start.
+    void seed_held_keys();
+
+  private:
+    void key_event(std::int32_t code, bool pressed);
+    void handle_key_down(std::int32_t code);
+    bool held(std::int32_t code) const { return held_keys_.count(code) != 0; }
+    KeyColumn held_column() const;
+
+    FrameState& state_;
+    std::atomic<std::int32_t>& sleep_break_;
+    WindowSettings& window_;
+    platform::KeyboardStateSource& key_states_;
+
+    std::recursive_mutex lock_;
+    std::set<std::int32_t> held_keys_;
+    KeyQueue queue_;
+};
+
+}  // namespace tq

@@ -1,0 +1,61 @@
+// Small doubles shared by the unit tests: a runtime without threads, display or exit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/error_trap.h"
+#include "runtime/core/frame_state.h"
+#include "runtime/core/process_exit.h"
+#include "runtime/platform/dialogs.h"
+#include "runtime/screen/display_handshake.h"
+#include "runtime/screen/screen.h"
+
+namespace tq::testing {
+
+// Thrown where the real runtime would end the process or park the program thread.
+struct ProcessEnded {
+    int status;
+};
+struct ProgramThreadEnded {};
+
+class FakeProcessExit : public ProcessExit {
+public:
+    [[noreturn]] void end_process(int status) override { throw ProcessEnded{status}; }
+    [[noreturn]] void end_program_thread() override { throw ProgramThreadEnded{}; }
+};
+
+// Records every box and answers with a scripted answer.
+class RecordingDialogs : public Dialogs {
+public:
+    DialogAnswer show(const DialogRequest& request) override {
+        shown.push_back({std::string(request.title), std::string(request.text), request.buttons, request.level});
+        return answer;
+    }
+
+    struct Shown {
+        std::string title;
+        std::string text;
+        DialogButtons buttons;
+        DialogLevel level;
+    };
+    std::vector<Shown> shown;
+    DialogAnswer answer = DialogAnswer::yes;
+};
+
+// The frame state, error trap and screen model as start-up wires them, before any thread.
+struct ScreenFixture {
+    FrameState state;
+    RecordingDialogs dialogs;
+    FakeProcessExit exit;
+    ErrorTrap errors{state, dialogs, exit};
+    DisplayHandshake handshake;
+    Screen screen{state, errors, handshake};
+
+    ScreenPage& set_mode9() {
+        screen.set_screen_mode(MODE_EGA_640X350, 0, 0, MODE_GIVEN_MODE);
+        return *screen.active_page();
+    }
+};
+
+}  // namespace tq::testing
