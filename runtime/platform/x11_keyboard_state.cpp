@@ -15,16 +15,28 @@ bool keycode_down(const char (&keymap)[32], KeyCode keycode) {
 
 }  // namespace
 
+// How one lock's state is read: from its named indicator, or for keymaps without one from
+// the locked modifier that stands for it.
+struct LockSource {
+    int indicator = -1;  // index of the named indicator, -1 without one
+    unsigned mask = 0;   // the locked modifier
+
+    bool on(unsigned lit_indicators, unsigned locked_mods) const {
+        if (indicator >= 0) return (lit_indicators & (1u << indicator)) != 0;
+        return mask != 0 && (locked_mods & mask) != 0;
+    }
+};
+
 struct X11KeyboardState::Connection {
     Display* display = nullptr;
     bool has_xkb = false;
-    Atom caps_indicator = None;
-    Atom num_indicator = None;
-    Atom scroll_indicator = None;
-    // Locked modifiers standing for each lock, for keymaps without the named indicators.
-    unsigned caps_mask = 0;
-    unsigned num_mask = 0;
-    unsigned scroll_mask = 0;
+    int xkb_event_type = 0;
+    LockSource caps;
+    LockSource num;
+    LockSource scroll;
+    // The server's state as its last notice told it.
+    unsigned lit_indicators = 0;
+    unsigned locked_mods = 0;
     KeyCode scroll_lock = 0;
     KeyCode left_shift = 0;
     KeyCode right_shift = 0;
@@ -37,11 +49,29 @@ struct X11KeyboardState::Connection {
         if (display != nullptr) XCloseDisplay(display);
     }
 
-    bool lock_on(Atom indicator, unsigned locked_mods, unsigned mask) const {
-        Bool lit = False;
-        if (XkbGetNamedIndicator(display, indicator, nullptr, &lit, nullptr, nullptr))
-            return lit != False;
-        return mask != 0 && (locked_mods & mask) != 0;
+    LockSource lock_source(const char* indicator_name, KeySym lock_key) const {
+        LockSource source;
+        int index = -1;
+        const Atom name = XInternAtom(display, indicator_name, False);
+        if (XkbGetNamedIndicator(display, name, &index, nullptr, nullptr, nullptr) && index >= 0 &&
+            index < XkbNumIndicators) {
+            source.indicator = index;
+        }
+        source.mask = XkbKeysymToModifiers(display, lock_key);
+        return source;
+    }
+
+    // Takes the notices the server has sent since the last call, without asking it anything:
+    // the display loop must not wait for the server.
+    void take_notices() {
+        while (XEventsQueued(display, QueuedAfterReading) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != xkb_event_type) continue;
+            const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbIndicatorStateNotify) lit_indicators = xkb.indicators.state;
+            if (xkb.any.xkb_type == XkbStateNotify) locked_mods = xkb.state.locked_mods;
+        }
     }
 };
 
@@ -57,14 +87,21 @@ X11KeyboardState::Connection* X11KeyboardState::connection() {
     c->display = display;
     int major = XkbMajorVersion;
     int minor = XkbMinorVersion;
-    c->has_xkb = XkbQueryExtension(display, nullptr, nullptr, nullptr, &major, &minor) != False;
+    int opcode = 0, error_base = 0;
+    c->has_xkb = XkbQueryExtension(display, &opcode, &c->xkb_event_type, &error_base, &major,
+                                   &minor) != False;
     if (c->has_xkb) {
-        c->caps_indicator = XInternAtom(display, "Caps Lock", False);
-        c->num_indicator = XInternAtom(display, "Num Lock", False);
-        c->scroll_indicator = XInternAtom(display, "Scroll Lock", False);
-        c->caps_mask = XkbKeysymToModifiers(display, XK_Caps_Lock);
-        c->num_mask = XkbKeysymToModifiers(display, XK_Num_Lock);
-        c->scroll_mask = XkbKeysymToModifiers(display, XK_Scroll_Lock);
+        c->caps = c->lock_source("Caps Lock", XK_Caps_Lock);
+        c->num = c->lock_source("Num Lock", XK_Num_Lock);
+        c->scroll = c->lock_source("Scroll Lock", XK_Scroll_Lock);
+        // Asked once here; from now on the server sends each change.
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbIndicatorStateNotify,
+                              XkbAllIndicatorsMask, XkbAllIndicatorsMask);
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask,
+                              XkbModifierLockMask);
+        XkbGetIndicatorState(display, XkbUseCoreKbd, &c->lit_indicators);
+        XkbStateRec state{};
+        if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) c->locked_mods = state.locked_mods;
     }
     c->scroll_lock = XKeysymToKeycode(display, XK_Scroll_Lock);
     c->left_shift = XKeysymToKeycode(display, XK_Shift_L);
@@ -80,13 +117,11 @@ X11KeyboardState::Connection* X11KeyboardState::connection() {
 LockKeyStates X11KeyboardState::lock_states() {
     Connection* c = connection();
     if (c == nullptr || !c->has_xkb) return {};
-    XkbStateRec state{};
-    const unsigned locked =
-        XkbGetState(c->display, XkbUseCoreKbd, &state) == Success ? state.locked_mods : 0;
+    c->take_notices();
     return {
-        .scroll_lock = c->lock_on(c->scroll_indicator, locked, c->scroll_mask),
-        .caps_lock = c->lock_on(c->caps_indicator, locked, c->caps_mask),
-        .num_lock = c->lock_on(c->num_indicator, locked, c->num_mask),
+        .scroll_lock = c->scroll.on(c->lit_indicators, c->locked_mods),
+        .caps_lock = c->caps.on(c->lit_indicators, c->locked_mods),
+        .num_lock = c->num.on(c->lit_indicators, c->locked_mods),
     };
 }
 

@@ -5,6 +5,8 @@
 // THREADING: one thread at a time. Start-up seeds the held keys on the main thread before
 // the display-loop thread starts; from then on only the display loop asks. The X11 source
 // uses a connection of its own, never the toolkit's, which belongs to the main thread.
+// After start-up the lock states cost no round trip to the X server: the server sends every
+// change of the locks on that connection, and lock_states() takes what has arrived.
 #pragma once
 
 #include <memory>
@@ -30,7 +32,7 @@ struct HeldKeyStates {
 class KeyboardStateSource {
   public:
     virtual ~KeyboardStateSource() = default;
-    // Whether each lock is switched on (its indicator lit).
+    // Whether each lock is switched on (its indicator lit). Never waits for the X server.
     virtual LockKeyStates lock_states() = 0;
     // Whether each of these keys is down at this moment.
     virtual HeldKeyStates held_keys() = 0;
