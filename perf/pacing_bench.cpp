@@ -1,166 +1,187 @@
-// The pacing of the benchmark's frames: the real display loop runs on its own thread while
-// this thread does the frame work and waits on the status port. First the benchmark's own
-// pattern for two seconds, counting frames per raise (every wait made while the raised part
-// of a pass lasts ends at once); then 1,000 waits, each begun after the raised part ended. A
-// watcher thread timestamps every raise (it polls retrace_active every 100 us, so a raise
-// is seen up to about 0.1 ms late and wake-up latencies read that much short). Reports the
-// interval between raises, the wake-up latency of the waits that had to sleep, and the
-// processor time of the waiting thread as a share of its wall time.
-#include <sys/prctl.h>
+// The pacing of the benchmark's frames over the real display loop: this thread runs the
+// benchmark's own frame (busy work, cube drawn, busy work, retrace wait, cube erased, retrace
+// wait) while the display loop runs on its own thread, as in the program.
+//
+// Counted per frame: the raises it consumed (one is the pace; two means a missed retrace) and
+// which of its two waits slept until a raise. The drawn phase is the frame's first wait
+// sleeping, so the cube is on the page for the whole interval; the erased phase is the second
+// wait sleeping, with the cube on the page for microseconds only. A phase switch is a frame
+// whose sleeping wait is not the one of the frame before. Also measured: how long after a raise
+// a sleeping wait returned (the display loop notes each raise's time), the display loop's
+// interval between raises, and the waiting thread's processor time as a share of wall time.
+// The interval's baseline, measured first on the same machine: a thread that only sleeps the
+// pass's two sleeps, as precisely as the display loop asks for, with no work between.
+//
+//   pacing_bench [--frames N] [--load]
+// --load runs two busy processes beside it, one per core of a two-core machine.
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "benchmark/cube_scene.h"
-#include "runtime/display/display_loop.h"
 #include "runtime/core/shutdown.h"
+#include "runtime/devices/raise_intervals.h"
+#include "runtime/display/display_loop.h"
+#include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "tests/support/cube_scene_fixture.h"
 
 namespace tq {
 namespace {
 
-constexpr int WAITS = 1000;
-constexpr int WARM_UP_WAITS = 10;
-constexpr std::int64_t PATTERN_NS = 2000000000;
-constexpr long WATCH_POLL_NS = 100000;
-constexpr std::size_t MAX_RAISES = 4 * WAITS;
+constexpr int DEFAULT_FRAMES = 10000;
+constexpr int WARM_UP_FRAMES = 20;
+constexpr int DISTANCES = 153;
+constexpr int BUSY_PROCESSES = 2;
+constexpr int BASELINE_PASSES = 1000;
 
-std::int64_t now_ns(clockid_t clock) {
+std::int64_t thread_cpu_us() {
     timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-struct Percentiles {
-    double median_ms, p99_ms;
-};
-
-Percentiles percentiles(std::vector<std::int64_t> ns) {
-    if (ns.empty()) return {0, 0};
-    std::sort(ns.begin(), ns.end());
-    const auto at = [&](double q) {
-        return static_cast<double>(
-                   ns[static_cast<std::size_t>(q * static_cast<double>(ns.size() - 1))]) /
-               1e6;
-    };
-    return {at(0.5), at(0.99)};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 struct Rig : testing::CubeSceneFixture {
     Shutdown shutdown{state};
     FramePool frames;
     DisplayRefresh refresh{screen, handshake, frames, dialogs};
-    DisplayLoop display_loop{state, retrace, refresh, shutdown, nullptr};
+    RaiseIntervals intervals;
+    DisplayLoop display_loop{state, retrace, intervals, refresh, shutdown, nullptr};
 };
 
-[[noreturn]] void run() {
+enum class Sleeper { none, first, second, both };
+
+struct FrameRecord {
+    std::uint32_t raises = 0;
+    Sleeper sleeper = Sleeper::none;
+};
+
+double percentile_ms(std::vector<std::int64_t> us, double q) {
+    if (us.empty()) return 0.0;
+    std::sort(us.begin(), us.end());
+    return static_cast<double>(us[static_cast<std::size_t>(q * static_cast<double>(us.size() - 1))]) /
+           1000.0;
+}
+
+std::vector<pid_t> start_busy_processes() {
+    std::vector<pid_t> busy;
+    for (int i = 0; i < BUSY_PROCESSES; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            volatile unsigned long spin = 0;
+            for (;;) spin = spin + 1;
+        }
+        if (pid > 0) busy.push_back(pid);
+    }
+    return busy;
+}
+
+// The display loop's two sleeps alone, on a thread of their own.
+void measure_bare_sleeps(RaiseIntervals& intervals) {
+    std::thread([&] {
+        platform::sleep_precisely_on_this_thread();
+        for (int i = 0; i <= BASELINE_PASSES; ++i) {
+            platform::sleep_ms(RETRACE_INTERVAL_SLEEP_MS);
+            intervals.record(platform::clock_us());
+            platform::sleep_ms(RETRACE_ACTIVE_SLEEP_MS);
+        }
+    }).join();
+}
+
+[[noreturn]] void run(int frames, bool load) {
     // Lives until the process ends; the display-loop thread keeps using it.
     auto* rig = new Rig();
     rig->random.seed_random(686);
     rig->prepare();
-
-    std::vector<std::int64_t> raises(MAX_RAISES);
-    std::atomic<std::size_t> raise_count{0};
-    std::atomic<bool> watching{true};
-    std::thread watcher([&] {
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        int last = 0;
-        const timespec poll{0, WATCH_POLL_NS};
-        while (watching.load()) {
-            const int active = rig->retrace.retrace_active.load();
-            if (active != 0 && last == 0) {
-                const std::size_t i = raise_count.load();
-                if (i < raises.size()) raises[i] = now_ns(CLOCK_MONOTONIC);
-                raise_count.store(i + 1);
-            }
-            last = active;
-            nanosleep(&poll, nullptr);
-        }
-    });
+    const std::vector<pid_t> busy = load ? start_busy_processes() : std::vector<pid_t>{};
+    const auto bare = std::make_unique<RaiseIntervals>();
+    measure_bare_sleeps(*bare);
     rig->state.display_loop_started.store(1);
     std::thread([rig] { rig->display_loop.run(); }).detach();
 
-    struct Wait {
-        std::int64_t start_ns, end_ns;
-    };
-    std::vector<Wait> waits;
-    waits.reserve(WAITS);
-    const auto wait = [&] {
-        const std::int64_t start = now_ns(CLOCK_MONOTONIC);
+    std::vector<FrameRecord> records(static_cast<std::size_t>(frames));
+    std::vector<std::int64_t> wake_us;
+    wake_us.reserve(static_cast<std::size_t>(frames) * 2);
+    // A wait slept if a raise came while it waited; then it returned this long after it.
+    const auto wait = [&](bool measured) {
+        const std::uint32_t before = rig->retrace.raise_count();
         rig->port.wait_port(STATUS_PORT, RETRACE_BIT, 0, 0);
-        return Wait{start, now_ns(CLOCK_MONOTONIC)};
-    };
-    const auto wait_for_end_of_raise = [&] {
-        rig->port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, 1);
+        const std::int64_t returned_us = platform::clock_us();
+        const bool slept = rig->retrace.raise_count() != before;
+        if (slept && measured) wake_us.push_back(returned_us - rig->intervals.last_raise_us());
+        return slept;
     };
 
-    // The benchmark's own pattern first: how many frames pass per raise of the retrace.
-    const std::int64_t pattern_start = now_ns(CLOCK_MONOTONIC);
-    const std::size_t raises_before = raise_count.load();
-    long pattern_frames = 0;
-    while (now_ns(CLOCK_MONOTONIC) - pattern_start < PATTERN_NS) {
-        const auto distance = static_cast<std::int16_t>(800 - 5 * (pattern_frames % 153));
-        rig->scene.animation_frame(distance, 9);
-        ++pattern_frames;
-    }
-    const std::size_t pattern_raises = raise_count.load() - raises_before;
-
-    // Then waits that each begin outside the raised part, so that every one sleeps until a raise.
-    std::int64_t wall_start = 0, cpu_start = 0;
-    for (int i = -WARM_UP_WAITS; i < WAITS; ++i) {
+    std::int64_t wall_start_us = 0, cpu_start_us = 0;
+    std::uint64_t intervals_before = 0;
+    std::uint32_t raises_before = 0;
+    for (int i = -WARM_UP_FRAMES; i < frames; ++i) {
+        const bool measured = i >= 0;
         if (i == 0) {
-            wall_start = now_ns(CLOCK_MONOTONIC);
-            cpu_start = now_ns(CLOCK_THREAD_CPUTIME_ID);
+            wall_start_us = platform::clock_us();
+            cpu_start_us = thread_cpu_us();
+            intervals_before = rig->intervals.intervals();
+            raises_before = rig->retrace.raise_count();
         }
-        const auto distance = static_cast<std::int16_t>(800 - 5 * ((i + WARM_UP_WAITS) % 153));
+        const auto distance = static_cast<std::int16_t>(800 - 5 * ((i + WARM_UP_FRAMES) % DISTANCES));
         rig->scene.busy_work(distance);
-        rig->scene.draw_cube(distance, i % 2 == 0 ? 9 : 0);
-        wait_for_end_of_raise();
-        const Wait w = wait();
-        if (i >= 0) waits.push_back(w);
+        rig->scene.draw_cube(distance, 9);
+        rig->scene.busy_work(distance);
+        const bool first_slept = wait(measured);
+        rig->scene.draw_cube(distance, 0);
+        const bool second_slept = wait(measured);
+        if (!measured) continue;
+        FrameRecord& r = records[static_cast<std::size_t>(i)];
+        r.raises = rig->retrace.raise_count() - raises_before;
+        raises_before += r.raises;
+        r.sleeper = first_slept && second_slept ? Sleeper::both
+                    : first_slept               ? Sleeper::first
+                    : second_slept              ? Sleeper::second
+                                                : Sleeper::none;
     }
-    const double wall_ms = static_cast<double>(now_ns(CLOCK_MONOTONIC) - wall_start) / 1e6;
-    const double cpu_ms = static_cast<double>(now_ns(CLOCK_THREAD_CPUTIME_ID) - cpu_start) / 1e6;
-    watching.store(false);
-    watcher.join();
+    const double wall_ms = static_cast<double>(platform::clock_us() - wall_start_us) / 1000.0;
+    const double cpu_ms = static_cast<double>(thread_cpu_us() - cpu_start_us) / 1000.0;
+    const std::uint64_t interval_count = rig->intervals.intervals() - intervals_before;
+    for (const pid_t pid : busy) kill(pid, SIGKILL);
+    for (const pid_t pid : busy) waitpid(pid, nullptr, 0);
 
-    const std::size_t seen = std::min(raise_count.load(), raises.size());
-    std::vector<std::int64_t> intervals;
-    for (std::size_t i = 1; i < seen; ++i) {
-        if (raises[i - 1] >= waits.front().start_ns) intervals.push_back(raises[i] - raises[i - 1]);
+    long two_intervals = 0, no_interval = 0, raises = 0, drawn = 0, erased = 0, switches = 0;
+    Sleeper phase = Sleeper::none;
+    for (const FrameRecord& r : records) {
+        raises += r.raises;
+        two_intervals += r.raises >= 2;
+        no_interval += r.raises == 0;
+        if (r.sleeper != Sleeper::first && r.sleeper != Sleeper::second) continue;
+        (r.sleeper == Sleeper::first ? drawn : erased) += 1;
+        if (phase != Sleeper::none && r.sleeper != phase) ++switches;
+        phase = r.sleeper;
     }
-    std::vector<std::int64_t> latencies;
-    std::size_t at_once = 0;
-    for (const Wait& w : waits) {
-        // The last raise the watcher saw before the wait ended.
-        const auto last = std::upper_bound(
-            raises.begin(), raises.begin() + static_cast<std::ptrdiff_t>(seen), w.end_ns);
-        if (last == raises.begin() || *(last - 1) < w.start_ns) {
-            ++at_once;  // a raise still unreported or still active: no sleep
-            continue;
-        }
-        latencies.push_back(w.end_ns - *(last - 1));
-    }
-    const Percentiles interval = percentiles(intervals);
-    const Percentiles latency = percentiles(latencies);
-    std::printf(
-        "benchmark pattern (draw, wait, erase, wait): %ld frames in %zu raises = %.1f frames per "
-        "raise\n",
-        pattern_frames, pattern_raises,
-        static_cast<double>(pattern_frames) / static_cast<double>(pattern_raises));
-    std::printf("status-port waits: %zu (%zu ended at once, %zu slept until a raise)\n",
-                waits.size(), at_once, latencies.size());
-    std::printf(
-        "interval between raises: median %.2f ms, 99th percentile %.2f ms (%zu intervals)\n",
-        interval.median_ms, interval.p99_ms, intervals.size());
-    std::printf("wake-up after a raise:   median %.2f ms, 99th percentile %.2f ms\n",
-                latency.median_ms, latency.p99_ms);
-    std::printf("waiting thread: %.1f ms processor time in %.1f ms wall time = %.2f%%\n", cpu_ms,
+    std::printf("pacing of %d frames%s\n", frames, load ? ", both cores loaded by two busy processes" : "");
+    std::printf("  raises consumed: %ld (%.4f per frame)\n", raises, static_cast<double>(raises) / frames);
+    std::printf("  frames that cost two intervals: %ld (%.3f%%), that cost none: %ld\n", two_intervals,
+                100.0 * static_cast<double>(two_intervals) / frames, no_interval);
+    std::printf("  drawn phase: %ld frames, erased phase: %ld frames, phase switches: %ld\n", drawn,
+                erased, switches);
+    std::printf("  wake-up after a raise: median %.3f ms, 99th percentile %.3f ms (%zu waits slept)\n",
+                percentile_ms(wake_us, 0.5), percentile_ms(wake_us, 0.99), wake_us.size());
+    std::printf("  display loop's interval: mean %.3f ms, median %.2f ms, 99th percentile %.2f ms "
+                "(%llu intervals of the whole run)\n",
+                rig->intervals.mean_ms(), rig->intervals.percentile_ms(0.5),
+                rig->intervals.percentile_ms(0.99), static_cast<unsigned long long>(interval_count));
+    std::printf("  baseline, the pass's sleeps alone: median %.2f ms, 99th percentile %.2f ms; "
+                "ratio of 99th percentiles %.3f\n",
+                bare->percentile_ms(0.5), bare->percentile_ms(0.99),
+                rig->intervals.percentile_ms(0.99) / bare->percentile_ms(0.99));
+    std::printf("  waiting thread: %.1f ms processor time in %.1f ms wall time = %.2f%%\n", cpu_ms,
                 wall_ms, 100.0 * cpu_ms / wall_ms);
     platform::exit_process(0);
 }
@@ -168,4 +189,18 @@ struct Rig : testing::CubeSceneFixture {
 }  // namespace
 }  // namespace tq
 
-int main() { tq::run(); }
+int main(int argc, char** argv) {
+    int frames = tq::DEFAULT_FRAMES;
+    bool load = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frames = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--load") == 0) {
+            load = true;
+        } else {
+            std::fprintf(stderr, "usage: %s [--frames N] [--load]\n", argv[0]);
+            return 2;
+        }
+    }
+    tq::run(frames, load);
+}

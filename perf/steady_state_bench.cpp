@@ -40,7 +40,8 @@ struct Rig : testing::CubeSceneFixture {
     Shutdown shutdown{state};
     FramePool frames;
     DisplayRefresh refresh{screen, handshake, frames, dialogs};
-    DisplayLoop display_loop{state, retrace, refresh, shutdown, nullptr};
+    RaiseIntervals intervals;
+    DisplayLoop display_loop{state, retrace, intervals, refresh, shutdown, nullptr};
 };
 
 struct Span {

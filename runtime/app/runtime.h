@@ -14,6 +14,7 @@
 #include "runtime/display/frame_pool.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/display/presentation.h"
+#include "runtime/devices/raise_intervals.h"
 #include "runtime/devices/random_numbers.h"
 #include "runtime/devices/retrace_signal.h"
 #include "runtime/devices/status_port.h"
@@ -57,13 +58,15 @@ public:
     std::atomic<std::int32_t> sleep_break{0};
     Shutdown shutdown{state};
     platform::X11Dialogs dialogs;
-    ErrorTrap errors{state, dialogs, shutdown};
+    platform::SystemClock clock;
+    ProgramClock program_clock{clock};
+    ErrorTrap errors{state, dialogs, shutdown, program_clock};
     DisplayHandshake handshake;
     FramePool frames;
     RetraceSignal retrace;
+    RaiseIntervals raise_intervals;
     Screen screen{state, errors, handshake};
     LineDrawing lines{screen, errors};
-    platform::SystemClock clock;
     Timer timer{errors, clock, sleep_break};
     RandomNumbers random{state};
     StatusPort status_port{errors, retrace};
@@ -73,7 +76,8 @@ public:
     platform::X11KeyboardState keyboard_state;
     Keyboard keyboard{state, sleep_break, window, keyboard_state};
     Presentation presentation{state, frames, window, dialogs};
-    DisplayLoop display_loop{state, retrace, refresh, shutdown, [this] { keyboard.lock_key_sync(); }};
+    DisplayLoop display_loop{state,    retrace,  raise_intervals,
+                             refresh,  shutdown, [this] { keyboard.lock_key_sync(); }};
 
 private:
     void run_timer_events();

@@ -30,8 +30,8 @@ std::optional<std::string> format(const char* pattern, Args... args) {
 
 }  // namespace
 
-ErrorTrap::ErrorTrap(FrameState& state, Dialogs& dialogs, ProcessExit& exit)
-    : state_(state), dialogs_(dialogs), exit_(exit) {}
+ErrorTrap::ErrorTrap(FrameState& state, Dialogs& dialogs, ProcessExit& exit, ProgramClock& clock)
+    : state_(state), dialogs_(dialogs), exit_(exit), clock_(clock) {}
 
 void ErrorTrap::raise_error(std::int32_t code) {
     if (code > 0) {
@@ -47,9 +47,13 @@ void ErrorTrap::raise_error(std::int32_t code) {
 
 void ErrorTrap::statement_check(std::uint32_t line) {
     state_.event_pending.store(0);
-    while ((state_.paused.load() & 1) != 0 || state_.stop_request.load() != 0) {
-        if (state_.stop_request.load() != 0) exit_.end_program_thread();
-        platform::sleep_ms(PAUSE_POLL_MS);
+    if ((state_.paused.load() & 1) != 0 || state_.stop_request.load() != 0) {
+        clock_.pause_began();
+        while ((state_.paused.load() & 1) != 0 || state_.stop_request.load() != 0) {
+            if (state_.stop_request.load() != 0) exit_.end_program_thread();
+            platform::sleep_ms(PAUSE_POLL_MS);
+        }
+        clock_.pause_ended();
     }
     if (state_.pending_error.load() != 0) {
         state_.error_line.store(line);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "runtime/core/frame_state.h"
+#include "runtime/core/program_clock.h"
 #include "runtime/core/process_exit.h"
 #include "runtime/platform/dialogs.h"
 
@@ -16,7 +17,7 @@ namespace tq {
 
 class ErrorTrap {
 public:
-    ErrorTrap(FrameState& state, Dialogs& dialogs, ProcessExit& exit);
+    ErrorTrap(FrameState& state, Dialogs& dialogs, ProcessExit& exit, ProgramClock& clock);
 
     // Records the first error of the statement; fatal codes end the process at once.
     void raise_error(std::int32_t code);
@@ -26,6 +27,7 @@ public:
     void statement_check(std::uint32_t line);
 
     FrameState& state() { return state_; }
+    ProgramClock& clock() { return clock_; }
 
 private:
     void report_error();
@@ -33,6 +35,7 @@ private:
     FrameState& state_;
     Dialogs& dialogs_;
     ProcessExit& exit_;
+    ProgramClock& clock_;
 };
 
 }  // namespace tq

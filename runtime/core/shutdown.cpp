@@ -11,9 +11,10 @@ void Shutdown::end_program_thread() {
     for (;;) platform::sleep_ms(THREAD_PARK_POLL_MS);  // the process exit ends the thread
 }
 
-void Shutdown::shutdown_process() {
+void Shutdown::shutdown_process(const std::function<void()>& wake_waits) {
     state_.stop_request.store(1);
     state_.event_pending.store(1);
+    if (wake_waits) wake_waits();
     while (state_.threads_finished.load() != ALL_THREADS_FINISHED) platform::sleep_ms(THREAD_PARK_POLL_MS);
     platform::exit_process(state_.exit_code.load());
 }

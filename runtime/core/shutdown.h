@@ -5,6 +5,8 @@
 // They meet only in FrameState's atomics.
 #pragma once
 
+#include <functional>
+
 #include "runtime/core/frame_state.h"
 #include "runtime/core/process_exit.h"
 
@@ -18,9 +20,10 @@ public:
 
     [[noreturn]] void end_process(int status) override;
     [[noreturn]] void end_program_thread() override;
-    // Sets the stop request, waits for the program and timer-event threads to stop, then
-    // ends the process with exit_code.
-    [[noreturn]] void shutdown_process();
+    // Sets the stop request, wakes the waits that sleep until woken (`wake_waits`) so that
+    // they see it at once, waits for the program and timer-event threads to stop, then ends
+    // the process with exit_code.
+    [[noreturn]] void shutdown_process(const std::function<void()>& wake_waits);
 
 private:
     FrameState& state_;

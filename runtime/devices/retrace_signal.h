@@ -1,22 +1,39 @@
-// The emulated vertical retrace.
+// The emulated vertical retrace: the display loop raises it once per pass, and the status
+// port reports each raise to the program. A raise is a step of raise_count, so the port
+// knows a raise is pending when the count has moved since the raise it last reported.
 //
-// THREADING: the display loop raises both flags once per pass and lowers retrace_active at
-// the end of the pass; the program thread's status-port read clears retrace_pending and
-// marks retrace_active as reported (RETRACE_ACTIVE_REPORTED, by compare-and-swap, so a
-// lowering by the display loop always wins). Otherwise single loads and stores.
+// THREADING: raise() runs on the display-loop thread only; it never blocks and takes no lock,
+// it only wakes a waiting program thread. raise_count() and wait_for_raise_after() run on the
+// program thread (and any thread that watches the pacing). The count is an atomic written by
+// its one writer with single loads and stores.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/platform/word_wait.h"
+
 namespace tq {
 
-inline constexpr std::int32_t RETRACE_ACTIVE_RAISED = 1;
-inline constexpr std::int32_t RETRACE_ACTIVE_REPORTED = 2;
+class RetraceSignal {
+public:
+    void raise() {
+        raises_.store(raises_.load() + 1);
+        platform::wake_word_waiters(raises_);
+    }
 
-struct RetraceSignal {
-    std::atomic<std::int32_t> retrace_pending{0};
-    std::atomic<std::int32_t> retrace_active{0};
+    // Wakes a waiting thread without a raise, so that it looks at the stop request.
+    void wake_waiters() { platform::wake_word_waiters(raises_); }
+
+    std::uint32_t raise_count() const { return raises_.load(); }
+
+    // Sleeps until a raise after the `seen` count, or about timeout_ms; may return early.
+    void wait_for_raise_after(std::uint32_t seen, int timeout_ms) const {
+        platform::wait_while_word_is(raises_, seen, timeout_ms);
+    }
+
+private:
+    std::atomic<std::uint32_t> raises_{0};
 };
 
 }  // namespace tq

@@ -1,7 +1,6 @@
 #include "runtime/devices/status_port.h"
 
 #include "runtime/core/error_messages.h"
-#include "runtime/platform/process.h"
 
 namespace tq {
 
@@ -13,7 +12,7 @@ bool outside_mask_range(std::int32_t mask) { return mask > 65535 || mask < -3276
 }  // namespace
 
 StatusPort::StatusPort(ErrorTrap& errors, RetraceSignal& retrace)
-    : errors_(errors), state_(errors.state()), retrace_(retrace) {}
+    : errors_(errors), state_(errors.state()), clock_(errors.clock()), retrace_(retrace) {}
 
 std::int32_t StatusPort::read_port(std::int32_t port) {
     port_unsupported_ = 0;
@@ -22,24 +21,28 @@ std::int32_t StatusPort::read_port(std::int32_t port) {
         return 0;
     }
     port &= 65535;
-    if (port == STATUS_PORT) {
-        // A raise is reported once as pending and once more while it is still active, so
-        // that a frame's second wait can end within the retrace its first wait saw. Reporting
-        // the raised part on every read would let a program whose frames take microseconds
-        // run hundreds of frames through one retrace instead of being paced by it.
-        if (retrace_.retrace_pending.load() != 0) {
-            retrace_.retrace_pending.store(0);
-            return RETRACE_BIT;
-        }
-        std::int32_t raised = RETRACE_ACTIVE_RAISED;
-        return retrace_.retrace_active.compare_exchange_strong(raised, RETRACE_ACTIVE_REPORTED)
-                   ? RETRACE_BIT
-                   : 0;
-    }
+    if (port == STATUS_PORT) return read_status();
     // The palette read-back and keyboard ports are not emulated either: nothing here reads
     // them, and a wait on them should end rather than hang.
     port_unsupported_ = 1;
     return 0;
+}
+
+std::int32_t StatusPort::read_status() {
+    const std::uint32_t raises = retrace_.raise_count();
+    if (!reads_started_) {
+        reads_started_ = true;
+        reported_raises_ = raises;
+    }
+    if (second_report_owed_) {
+        second_report_owed_ = false;
+        if (clock_.running_us() - first_report_us_ < RETRACE_RAISED_US) return RETRACE_BIT;
+    }
+    if (raises == reported_raises_) return 0;
+    reported_raises_ = raises;
+    second_report_owed_ = true;
+    first_report_us_ = clock_.running_us();
+    return RETRACE_BIT;
 }
 
 void StatusPort::wait_port(std::int32_t port, std::int32_t and_mask, std::int32_t xor_mask,
@@ -66,7 +69,8 @@ void StatusPort::wait_port(std::int32_t port, std::int32_t and_mask, std::int32_
         if ((value & and_mask) != 0) return;
         if (port_unsupported_ != 0) return;
         if (state_.stop_request.load() != 0) return;
-        platform::sleep_ms(PORT_POLL_MS);
+        // Until a raise, the only read that can differ is a second report still owed.
+        if (!second_report_owed_) retrace_.wait_for_raise_after(reported_raises_, PORT_STOP_POLL_MS);
     }
 }
 

@@ -1,44 +1,70 @@
 // The emulated input status register of the graphics adapter (port 986, &H3DA) and the
 // wait on a port. Its retrace bit follows the display loop's raises (retrace_signal.h).
 //
-// THREADING: read_port and wait_port run on the program thread. The display loop raises
-// both retrace flags and lowers retrace_active; a status read only clears retrace_pending.
-// A raise landing between the read's test and its clear is absorbed by that read, which
-// reports the retrace anyway, so single loads and stores suffice.
+// How a status read reports the retrace:
+// - A raise since the raise last reported is pending: the read reports it and it is no
+//   longer pending (the first report).
+// - The raised part: the next read also reports it if it comes within RETRACE_RAISED_US of
+//   the program's own running time after the first report (the second report). Measured
+//   from the first report, not from the raise, so that how late the waiting thread wakes
+//   does not matter; in running time, so that a pause in between does not either. It comes
+//   before a newer pending raise, which then stays pending for the read after.
+// - A raise made before the program's first status read is not reported: there was no
+//   earlier read for it to have come since.
+// So a frame of the form draw, wait, erase, wait spends each interval with its picture drawn:
+// the first wait sleeps until a raise and the second ends at once on the raised part.
+//
+// THREADING: read_port and wait_port run on the program thread, and so does everything the
+// reads keep. The display loop only raises; a waiting program thread sleeps until a raise
+// wakes it (or a stop, which the shutdown wakes it for) and never holds anything.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/devices/retrace_signal.h"
 #include "runtime/core/error_trap.h"
 #include "runtime/core/frame_state.h"
+#include "runtime/core/program_clock.h"
+#include "runtime/devices/retrace_signal.h"
 
 namespace tq {
 
 inline constexpr std::int32_t STATUS_PORT = 986;
 inline constexpr std::int32_t RETRACE_BIT = 8;
-inline constexpr int PORT_POLL_MS = 1;
+// How long the raised part of a raise lasts for the program, as the display loop's raised
+// part lasts 1 ms.
+inline constexpr std::int64_t RETRACE_RAISED_US = 1000;
+// A wait looks at the stop request at least this often, whatever wakes it.
+inline constexpr int PORT_STOP_POLL_MS = 100;
 
 class StatusPort {
-  public:
+public:
     StatusPort(ErrorTrap& errors, RetraceSignal& retrace);
 
-    // Reports the retrace once per raise, and every time while the raised part of a pass
-    // lasts. Does not obey a pending error: only wait_port looks.
+    // Reports each raise of the retrace twice at most, as above. Does not obey a pending
+    // error: only wait_port looks.
     std::int32_t read_port(std::int32_t port);
-    // Polls the port every millisecond until (value XOR xor_mask) AND and_mask is nonzero
-    // (the xor only when `given` is nonzero), the port is not emulated, or the program stops.
+    // Reads the port until (value XOR xor_mask) AND and_mask is nonzero (the xor only when
+    // `given` is nonzero), the port is not emulated, or the program stops; between reads
+    // that can only change with a raise it sleeps until the next raise.
     void wait_port(std::int32_t port, std::int32_t and_mask, std::int32_t xor_mask,
                    std::int32_t given);
 
     // Set by the last read_port when it met a port that is not emulated.
     bool port_unsupported() const { return port_unsupported_ != 0; }
 
-  private:
+private:
+    std::int32_t read_status();
+
     ErrorTrap& errors_;
     FrameState& state_;
+    ProgramClock& clock_;
     RetraceSignal& retrace_;
     std::int32_t port_unsupported_ = 0;
+
+    bool reads_started_ = false;
+    std::uint32_t reported_raises_ = 0;  // raise_count at the last first report
+    bool second_report_owed_ = false;
+    std::int64_t first_report_us_ = 0;  // running time of the last first report
 };
 
 }  // namespace tq

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "runtime/display/display_refresh.h"
+#include "runtime/devices/raise_intervals.h"
 #include "runtime/devices/retrace_signal.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/core/shutdown.h"
@@ -19,14 +20,15 @@ inline constexpr int RETRACE_ACTIVE_SLEEP_MS = 1;
 
 class DisplayLoop {
 public:
-    DisplayLoop(FrameState& state, RetraceSignal& retrace, DisplayRefresh& refresh, Shutdown& shutdown,
-                std::function<void()> lock_key_sync);
+    DisplayLoop(FrameState& state, RetraceSignal& retrace, RaiseIntervals& intervals,
+                DisplayRefresh& refresh, Shutdown& shutdown, std::function<void()> lock_key_sync);
 
     [[noreturn]] void run();
 
 private:
     FrameState& state_;
     RetraceSignal& retrace_;
+    RaiseIntervals& intervals_;
     DisplayRefresh& refresh_;
     Shutdown& shutdown_;
     std::function<void()> lock_key_sync_;

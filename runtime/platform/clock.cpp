@@ -6,18 +6,20 @@ namespace tq::platform {
 
 namespace {
 
-std::int64_t monotonic_ms() {
+std::int64_t monotonic_us() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 // Read while the process starts, before main; constant afterwards.
-const std::int64_t PROCESS_START_MS = monotonic_ms();
+const std::int64_t PROCESS_START_US = monotonic_us();
 
 }  // namespace
 
-std::int64_t clock_ms() { return monotonic_ms() - PROCESS_START_MS; }
+std::int64_t clock_us() { return monotonic_us() - PROCESS_START_US; }
+
+std::int64_t clock_ms() { return clock_us() / 1000; }
 
 std::int64_t SystemClock::calendar_seconds() const {
     return static_cast<std::int64_t>(time(nullptr));

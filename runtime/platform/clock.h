@@ -13,6 +13,8 @@ namespace tq::platform {
 // Milliseconds of real time since the process started. Counts while the process sleeps,
 // unlike the processor time that the C library's clock() gives on Linux.
 std::int64_t clock_ms();
+// The same clock in microseconds.
+std::int64_t clock_us();
 
 // What the timer reads: elapsed time, the calendar and the local time of day. Tests
 // substitute one that is set to a chosen moment.
@@ -20,6 +22,7 @@ class Clock {
   public:
     virtual ~Clock() = default;
     virtual std::int64_t elapsed_ms() const = 0;
+    virtual std::int64_t elapsed_us() const = 0;
     // Whole seconds of calendar time; -1 when the system has none.
     virtual std::int64_t calendar_seconds() const = 0;
     // Seconds since local midnight at a calendar time; nullopt when it cannot be converted.
@@ -30,6 +33,7 @@ class Clock {
 class SystemClock final : public Clock {
   public:
     std::int64_t elapsed_ms() const override { return clock_ms(); }
+    std::int64_t elapsed_us() const override { return clock_us(); }
     std::int64_t calendar_seconds() const override;
     std::optional<std::int32_t> local_second_of_day(std::int64_t calendar_seconds) const override;
 };

@@ -1,5 +1,6 @@
 #include "runtime/platform/process.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@ void sleep_ms(int ms) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+void sleep_precisely_on_this_thread() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 void exit_process(int status) {
     std::fflush(nullptr);

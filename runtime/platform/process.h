@@ -7,6 +7,10 @@ namespace tq::platform {
 // 0 yields the processor.
 void sleep_ms(int ms);
 
+// Makes the calling thread's sleeps end as close to their time as the system allows (a
+// thread's sleeps may otherwise run late by a default slack of 50 us each).
+void sleep_precisely_on_this_thread();
+
 // Flushes standard output and ends the process at once with the status, from any thread.
 // Static clean-up does not run: the other threads are still alive and may be using it.
 [[noreturn]] void exit_process(int status);

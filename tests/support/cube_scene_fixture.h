@@ -23,6 +23,14 @@ struct CubeSceneFixture : ScreenFixture {
         scene.edge_table.create(scene.last_edge);
         scene.reload_edges();
     }
+
+    // One raise that a frame's two waits take, its first report and its raised part: the
+    // port has been read before it, and the clock stands still, so the raised part lasts.
+    void raise_once() {
+        clock.set_us(0);
+        port.read_port(STATUS_PORT);
+        retrace.raise();
+    }
 };
 
 }  // namespace tq::testing

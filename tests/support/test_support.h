@@ -1,12 +1,16 @@
 // Small doubles shared by the unit tests: a runtime without threads, display or exit.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/core/error_trap.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/core/process_exit.h"
+#include "runtime/core/program_clock.h"
+#include "runtime/platform/clock.h"
 #include "runtime/platform/dialogs.h"
 #include "runtime/screen/display_handshake.h"
 #include "runtime/screen/screen.h"
@@ -43,12 +47,36 @@ public:
     DialogAnswer answer = DialogAnswer::yes;
 };
 
+// The real clock until a test sets it; then it stands still at the set time.
+class SettableClock : public platform::Clock {
+public:
+    std::int64_t elapsed_ms() const override { return elapsed_us() / 1000; }
+    std::int64_t elapsed_us() const override { return set_ ? set_us_ : platform::clock_us(); }
+    std::int64_t calendar_seconds() const override { return system_.calendar_seconds(); }
+    std::optional<std::int32_t> local_second_of_day(std::int64_t seconds) const override {
+        return system_.local_second_of_day(seconds);
+    }
+
+    void set_us(std::int64_t us) {
+        set_ = true;
+        set_us_ = us;
+    }
+    void advance_us(std::int64_t us) { set_us(elapsed_us() + us); }
+
+private:
+    platform::SystemClock system_;
+    bool set_ = false;
+    std::int64_t set_us_ = 0;
+};
+
 // The frame state, error trap and screen model as start-up wires them, before any thread.
 struct ScreenFixture {
     FrameState state;
     RecordingDialogs dialogs;
     FakeProcessExit exit;
-    ErrorTrap errors{state, dialogs, exit};
+    SettableClock clock;
+    ProgramClock program_clock{clock};
+    ErrorTrap errors{state, dialogs, exit, program_clock};
     DisplayHandshake handshake;
     Screen screen{state, errors, handshake};
 

@@ -226,12 +226,11 @@ TEST(AnimationFrame, DrawsWaitsErasesAndWaits) {
     SceneFixture f;
     f.prepare();
     f.random.seed_random(686);
-    f.retrace.retrace_active.store(1);  // the raised part of a pass: both waits end at once
-    f.retrace.retrace_pending.store(1);
+    f.raise_once();
     f.scene.animation_frame(400, 9);
     EXPECT_EQ(describe_page(f.page), "");
     EXPECT_EQ(f.random.random_state(), 1588090u);
-    EXPECT_EQ(f.retrace.retrace_pending.load(), 0);
+    EXPECT_EQ(f.port.read_port(STATUS_PORT), 0) << "a wait was left out: a report is left over";
     EXPECT_TRUE(f.dialogs.shown.empty());
 }
 
@@ -239,9 +238,7 @@ TEST(AnimationFrame, ChecksAfterEveryStatementWithItsLine) {
     // Guards against errors being reported under the wrong line or only at the frame's end.
     SceneFixture f;
     f.scene.last_edge = 0;  // the table was never created: every access fails
-    // One raise, still active: the first wait takes its report, the second the raised part.
-    f.retrace.retrace_pending.store(1);
-    f.retrace.retrace_active.store(RETRACE_ACTIVE_RAISED);
+    f.raise_once();
     f.scene.animation_frame(400, 9);
     std::vector<std::string> lines;
     for (const auto& box : f.dialogs.shown)

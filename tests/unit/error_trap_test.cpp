@@ -24,7 +24,9 @@ struct TrapFixture : ::testing::Test {
     FrameState state;
     RecordingDialogs dialogs;
     testing::FakeProcessExit exit;
-    ErrorTrap trap{state, dialogs, exit};
+    platform::SystemClock clock;
+    ProgramClock program_clock{clock};
+    ErrorTrap trap{state, dialogs, exit, program_clock};
 
     // Runs statement_check and says how it ended: "returned", "process N" or "thread".
     std::string check(std::uint32_t line) {
@@ -231,7 +233,9 @@ struct RealExit {
     FrameState state;
     ScriptedDialogs dialogs;
     Shutdown shutdown{state};
-    ErrorTrap trap{state, dialogs, shutdown};
+    platform::SystemClock clock;
+    ProgramClock program_clock{clock};
+    ErrorTrap trap{state, dialogs, shutdown, program_clock};
 };
 
 // Guards the real process end: a fatal code exits with status 0 right after its box.

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,9 +18,17 @@ struct PortFixture : testing::ScreenFixture {
     RetraceSignal retrace;
     StatusPort port{errors, retrace};
 
-    void raise() {
-        retrace.retrace_pending.store(1);
-        retrace.retrace_active.store(1);
+    // A raise the port has not reported yet; reads made before it exclude it from those
+    // made before the first read.
+    void raise_after_first_read() {
+        port.read_port(STATUS_PORT);
+        retrace.raise();
+    }
+    // How many reports of the retrace the port still gives without a new raise.
+    int reports_left() {
+        int reports = 0;
+        while (reports < 4 && port.read_port(STATUS_PORT) == RETRACE_BIT) ++reports;
+        return reports;
     }
 };
 
@@ -45,35 +55,69 @@ class Helper {
     std::thread thread_;
 };
 
-TEST(ReadPort, ReportsEachRaiseOnceAndOnceMoreWhileActive) {
-    // Guards against a read not clearing retrace_pending, and against the raised part being
-    // reported on every read, which would let frames race through one retrace unpaced.
-    PortFixture f;
-    EXPECT_EQ(f.port.read_port(STATUS_PORT), 0);
-    f.raise();
-    EXPECT_EQ(f.port.read_port(STATUS_PORT), RETRACE_BIT);
-    EXPECT_EQ(f.retrace.retrace_pending.load(), 0);
-    EXPECT_NE(f.retrace.retrace_active.load(), 0);
-    EXPECT_EQ(f.port.read_port(STATUS_PORT), RETRACE_BIT);
-    EXPECT_EQ(f.port.read_port(STATUS_PORT), 0) << "the raised part is reported once";
-    f.retrace.retrace_active.store(0);
-    EXPECT_EQ(f.port.read_port(STATUS_PORT), 0);
-    f.raise();
-    f.retrace.retrace_pending.store(0);
-    EXPECT_EQ(f.port.read_port(STATUS_PORT), RETRACE_BIT) << "a raise seen only while active";
-    EXPECT_FALSE(f.port.port_unsupported());
+// A script of steps on one port: "R" a raise, "r0" or "r8" a read and what it must give,
+// "+N" N microseconds of running time, "P+N" a pause of N microseconds.
+struct ReadScript {
+    const char* name;
+    const char* steps;
+};
+
+TEST(ReadPort, ReportsARaiseFirstAndOnceMoreWithinItsRaisedPart) {
+    // Guards the two reports that pace a frame: a raise reported on every read while raised
+    // lets frames race through one retrace; without the second report every frame costs two;
+    // a raised part timed from the raise, or counting a pause, lets a late wake or a pause
+    // move the cube's picture onto the erased half of the frame.
+    const ReadScript scripts[] = {
+        {"no raise", "r0 r0"},
+        {"each raise: a first report, then its raised part once", "r0 R r8 r8 r0 r0 R r8 r8 r0"},
+        {"a raise before the first read is not reported", "R r0 r0 R r8 r8 r0"},
+        {"the raised part ends after 1 ms of running time", "r0 R r8 +1000 r0"},
+        {"the raised part lasts until then", "r0 R r8 +999 r8 r0"},
+        {"measured from the first report, however late it is", "r0 R +30000 r8 +999 r8 r0"},
+        {"a pause does not count", "r0 R r8 P+5000 r8 r0"},
+        {"the raised part before a newer raise, which stays pending", "r0 R r8 R r8 r8 r8 r0"},
+        {"raises not yet read count as one", "r0 R R R r8 r8 r0"},
+        {"a read after the raised part finds a newer raise", "r0 R r8 +2000 R r8 r8 r0"},
+    };
+    for (const ReadScript& script : scripts) {
+        SCOPED_TRACE(script.name);
+        PortFixture f;
+        f.clock.set_us(0);
+        std::istringstream steps(script.steps);
+        std::string step;
+        int index = 0;
+        while (steps >> step) {
+            ++index;
+            if (step == "R") {
+                f.retrace.raise();
+            } else if (step[0] == 'r') {
+                EXPECT_EQ(f.port.read_port(STATUS_PORT), std::stoi(step.substr(1)))
+                    << "step " << index << " (" << step << ")";
+            } else if (step[0] == '+') {
+                f.clock.advance_us(std::stoll(step.substr(1)));
+            } else {
+                f.program_clock.pause_began();
+                f.clock.advance_us(std::stoll(step.substr(2)));
+                f.program_clock.pause_ended();
+            }
+        }
+        EXPECT_FALSE(f.port.port_unsupported());
+    }
 }
 
 TEST(ReadPort, AliasesNegativePortsAndRejectsOutOfRange) {
     // Guards against negative port numbers not wrapping to 16 bits, and against a port out
     // of range reading anything.
     PortFixture f;
-    f.retrace.retrace_pending.store(1);
+    f.clock.set_us(0);
+    f.raise_after_first_read();
     EXPECT_EQ(f.port.read_port(-64550), RETRACE_BIT);
-    f.retrace.retrace_pending.store(1);
+    f.retrace.raise();
     EXPECT_EQ(f.port.read_port(70000), 0);
     EXPECT_EQ(f.state.pending_error.load(), 6u);
-    EXPECT_EQ(f.retrace.retrace_pending.load(), 1);
+    // The first raise's raised part, then the new raise's two reports: the refused read
+    // took none of them.
+    EXPECT_EQ(f.reports_left(), 3);
 }
 
 TEST(ReadPort, OtherPortsAreUnsupported) {
@@ -94,7 +138,8 @@ struct WaitArguments {
 
 TEST(WaitPort, ChecksItsArgumentsInOrderBeforeReading) {
     // Guards against range checks that read the port anyway, check a mask that is not
-    // given, or miss one of the limits. A raise is pending, so a read shows by clearing it.
+    // given, or miss one of the limits. A raise is pending, so a read shows by taking its
+    // first report, which leaves one report instead of two.
     const std::vector<WaitArguments> cases = {
         {"port too large", 70000, 8, 0, 0, 6, false},
         {"port too small", -65537, 8, 0, 0, 6, false},
@@ -108,11 +153,12 @@ TEST(WaitPort, ChecksItsArgumentsInOrderBeforeReading) {
     };
     for (const auto& c : cases) {
         PortFixture f;
-        f.raise();
-        f.retrace.retrace_active.store(0);
+        f.clock.set_us(0);
+        f.raise_after_first_read();
         f.port.wait_port(c.port, c.and_mask, c.xor_mask, c.given);
         EXPECT_EQ(f.state.pending_error.load(), c.error) << c.name;
-        EXPECT_EQ(f.retrace.retrace_pending.load() == 0, c.reads) << c.name;
+        f.state.pending_error.store(0);
+        EXPECT_EQ(f.reports_left(), c.reads ? 1 : 2) << c.name;
     }
 }
 
@@ -127,10 +173,11 @@ TEST(WaitPort, ReturnsAfterOneReadOfAnUnsupportedPort) {
 TEST(WaitPort, DoesNotReadWhileAnErrorIsPending) {
     // Guards against a wait swallowing a raise after an earlier error in the statement.
     PortFixture f;
-    f.raise();
+    f.clock.set_us(0);
+    f.raise_after_first_read();
     f.state.pending_error.store(5);
     f.port.wait_port(STATUS_PORT, RETRACE_BIT, 0, 0);
-    EXPECT_EQ(f.retrace.retrace_pending.load(), 1);
+    EXPECT_EQ(f.reports_left(), 2);
 }
 
 TEST(WaitPort, EndsAtARaiseFromAnotherThread) {
@@ -140,23 +187,23 @@ TEST(WaitPort, EndsAtARaiseFromAnotherThread) {
     {
         Helper helper(f.state, std::chrono::milliseconds(30), [&] {
             raised.store(true);
-            f.raise();
+            f.retrace.raise();
         });
         f.port.wait_port(STATUS_PORT, RETRACE_BIT, 0, 0);
         EXPECT_TRUE(raised.load());
     }
     EXPECT_EQ(f.state.stop_request.load(), 0);
-    EXPECT_EQ(f.retrace.retrace_pending.load(), 0);
 }
 
 TEST(WaitPort, XorFormWaitsUntilNoRetraceIsReported) {
     // Guards against the xor-mask being applied after the and-mask or not at all: the wait
-    // for bit 3 clear must read past both reports of a raise before it ends.
+    // for bit 3 clear must read past both reports of a raise, without waiting for another.
     PortFixture f;
-    f.raise();
+    f.clock.set_us(0);
+    Helper helper(f.state, std::chrono::milliseconds(3000), [] {});
+    f.raise_after_first_read();
     f.port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, 1);
-    EXPECT_EQ(f.retrace.retrace_pending.load(), 0);
-    EXPECT_EQ(f.retrace.retrace_active.load(), RETRACE_ACTIVE_REPORTED);
+    EXPECT_EQ(f.reports_left(), 0);
     EXPECT_EQ(f.state.stop_request.load(), 0);
 }
 

@@ -19,6 +19,7 @@ namespace {
 class FakeClock : public platform::Clock {
   public:
     std::int64_t elapsed_ms() const override { return elapsed; }
+    std::int64_t elapsed_us() const override { return elapsed * 1000; }
     std::int64_t calendar_seconds() const override {
         ++calendar_reads;
         if (calendar == -1) return -1;
@@ -37,18 +38,18 @@ class FakeClock : public platform::Clock {
 };
 
 struct TimerFixture : testing::ScreenFixture {
-    FakeClock clock;
+    FakeClock timer_clock;
     std::atomic<std::int32_t> sleep_break{0};
-    Timer timer{errors, clock, sleep_break};
+    Timer timer{errors, timer_clock, sleep_break};
 };
 
 TEST(CaptureTimerOrigin, AlignsWithTheNextSecond) {
     // Guards against taking the origin mid-second, or the local time of the wrong second.
     TimerFixture f;
-    f.clock.second_of_day = 12 * 3600;
+    f.timer_clock.second_of_day = 12 * 3600;
     f.timer.capture_timer_origin();
-    EXPECT_EQ(f.clock.calendar_reads, 4);
-    EXPECT_EQ(f.clock.converted, 1001);
+    EXPECT_EQ(f.timer_clock.calendar_reads, 4);
+    EXPECT_EQ(f.timer_clock.converted, 1001);
     EXPECT_EQ(f.timer.origin().origin_clock_ms, 5000u);
     EXPECT_EQ(f.timer.origin().origin_day_ms, 43200000u);
 }
@@ -56,10 +57,10 @@ TEST(CaptureTimerOrigin, AlignsWithTheNextSecond) {
 TEST(CaptureTimerOrigin, FallsBackWithoutCalendarOrLocalTime) {
     // Guards against spinning forever when there is no calendar time at all.
     TimerFixture f;
-    f.clock.calendar = -1;
+    f.timer_clock.calendar = -1;
     f.timer.capture_timer_origin();
-    EXPECT_EQ(f.clock.calendar_reads, 1);
-    EXPECT_EQ(f.clock.converted, 0);
+    EXPECT_EQ(f.timer_clock.calendar_reads, 1);
+    EXPECT_EQ(f.timer_clock.converted, 0);
     EXPECT_EQ(f.timer.origin().origin_day_ms, 0u);
 }
 
@@ -89,9 +90,9 @@ TEST(TimerSeconds, TickGridAndSinglePrecision) {
 TEST(TimerRead, ReadsTheClockAgainstTheOriginUnlessAnErrorIsPending) {
     // Guards against the timer ignoring its origin or the pending-error rule.
     TimerFixture f;
-    f.clock.second_of_day = 12 * 3600;
+    f.timer_clock.second_of_day = 12 * 3600;
     f.timer.capture_timer_origin();
-    f.clock.elapsed += 30;
+    f.timer_clock.elapsed += 30;
     EXPECT_EQ(f.timer.timer_read(), 43200.0546875);
     f.state.pending_error.store(5);
     EXPECT_EQ(f.timer.timer_read(), 0.0);

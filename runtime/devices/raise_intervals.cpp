@@ -1,0 +1,41 @@
+#include "runtime/devices/raise_intervals.h"
+
+#include <algorithm>
+
+namespace tq {
+
+namespace {
+constexpr auto RELAXED = std::memory_order_relaxed;
+}  // namespace
+
+void RaiseIntervals::record(std::int64_t now_us) {
+    const std::int64_t last = last_raise_us_.load(RELAXED);
+    last_raise_us_.store(now_us, RELAXED);
+    if (last < 0) return;
+    const std::int64_t interval = std::max<std::int64_t>(0, now_us - last);
+    const auto bin = static_cast<std::size_t>(std::min(interval, LONGEST_US) / BIN_US);
+    bins_[bin].store(bins_[bin].load(RELAXED) + 1, RELAXED);
+    total_us_.store(total_us_.load(RELAXED) + static_cast<std::uint64_t>(interval), RELAXED);
+    count_.store(count_.load(RELAXED) + 1, RELAXED);
+}
+
+double RaiseIntervals::mean_ms() const {
+    const std::uint64_t count = count_.load(RELAXED);
+    return count == 0 ? 0.0 : static_cast<double>(total_us_.load(RELAXED)) / 1000.0 / count;
+}
+
+double RaiseIntervals::percentile_ms(double q) const {
+    std::uint64_t total = 0;
+    for (const auto& bin : bins_) total += bin.load(RELAXED);
+    if (total == 0) return 0.0;
+    const auto wanted = static_cast<std::uint64_t>(q * static_cast<double>(total - 1)) + 1;
+    std::uint64_t seen = 0;
+    for (std::size_t i = 0; i < BINS; ++i) {
+        seen += bins_[i].load(RELAXED);
+        // The bin's upper edge: no interval in it is longer.
+        if (seen >= wanted) return static_cast<double>((i + 1) * BIN_US) / 1000.0;
+    }
+    return static_cast<double>(LONGEST_US) / 1000.0;
+}
+
+}  // namespace tq

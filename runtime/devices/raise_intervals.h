@@ -1,0 +1,40 @@
+// The display loop's pace as it happened: the time between consecutive raises of the
+// retrace, kept as a histogram, and the time of the latest raise. The report of a run and the
+// pacing benchmark read it; nothing in the run depends on it.
+//
+// THREADING: record() runs on the display-loop thread, the one writer; any thread may read.
+// Every field is a relaxed atomic: a reader may see a raise counted in one field and not yet
+// in another, which matters to no figure taken from a whole run.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace tq {
+
+class RaiseIntervals {
+public:
+    static constexpr std::int64_t BIN_US = 10;
+    // Intervals of this length and longer share the last bin.
+    static constexpr std::int64_t LONGEST_US = 200000;
+
+    // At each raise, with the clock's reading in microseconds.
+    void record(std::int64_t now_us);
+
+    std::int64_t last_raise_us() const { return last_raise_us_.load(std::memory_order_relaxed); }
+    std::uint64_t intervals() const { return count_.load(std::memory_order_relaxed); }
+    double mean_ms() const;
+    // The interval that a share q (0 to 1) of all intervals do not exceed, to a bin's width.
+    double percentile_ms(double q) const;
+
+private:
+    static constexpr std::size_t BINS = LONGEST_US / BIN_US + 1;
+
+    std::array<std::atomic<std::uint32_t>, BINS> bins_{};
+    std::atomic<std::uint64_t> count_{0};
+    std::atomic<std::uint64_t> total_us_{0};
+    std::atomic<std::int64_t> last_raise_us_{-1};
+};
+
+}  // namespace tq
