@@ -3,6 +3,8 @@
 // prompt, and the ways out and the pause during the run, under its own Xvfb with real keys.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/glyphs/fonts.h"
+#include "tests/e2e/page_picture.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/screen_image.h"
@@ -45,24 +47,6 @@ constexpr milliseconds PROMPT_BOUND{5000};
 constexpr milliseconds STILL_RUNNING_CHECK{500};
 constexpr milliseconds PICTURE_POLL{50};
 
-// The 640x350 page stretches exactly 2x on this screen.
-constexpr int SCREEN_WIDTH = 1280;
-constexpr int SCREEN_HEIGHT = 700;
-constexpr int STRETCH = 2;
-constexpr int PAGE_WIDTH = 640;
-constexpr int PAGE_HEIGHT = 350;
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 14;
-
-constexpr std::uint32_t BLACK = 0x000000;
-constexpr std::uint32_t BLUE = 0x0000AA;         // colour 1, the first pass
-constexpr std::uint32_t GREEN = 0x00AA00;        // colour 2, the second pass
-constexpr std::uint32_t LIGHT_GREEN = 0x55FF55;  // colour 10
-constexpr std::uint32_t LIGHT_CYAN = 0x55FFFF;   // colour 11
-constexpr std::uint32_t WHITE = 0xFFFFFF;        // colour 15
-// A page pixel whose 2x2 block on the screen is not one colour: matches no expectation.
-constexpr std::uint32_t UNEVEN = 0xFF000000;
-
 constexpr std::string_view HEADLINE = "Tessaloquine    [Windows XP,7]";
 constexpr std::string_view CREDIT_LINE = "by Tessaloquine devs";
 constexpr std::string_view NOTICE_LINE = "Press any key to begin test.";
@@ -81,182 +65,12 @@ constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 // One timer tick of rounding either way, on top of the reading's single precision.
 constexpr double TIMER_SLACK_S = 1.0 / TIMER_TICKS_PER_SECOND;
 
-// The screen's picture brought back to page pixels.
-struct PagePicture {
-    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(PAGE_WIDTH * PAGE_HEIGHT, BLACK);
-
-    std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y * PAGE_WIDTH + x)];
-    }
-    std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y * PAGE_WIDTH + x)]; }
-    bool operator==(const PagePicture&) const = default;
-};
-
-PagePicture read_page(XSession& x) {
-    const ScreenImage image = x.read_screen({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
-    PagePicture page;
-    if (image.empty()) {
-        std::fill(page.pixels.begin(), page.pixels.end(), UNEVEN);
-        return page;
-    }
-    for (int y = 0; y < PAGE_HEIGHT; ++y) {
-        for (int x0 = 0; x0 < PAGE_WIDTH; ++x0) {
-            const int sx = x0 * STRETCH;
-            const int sy = y * STRETCH;
-            const std::uint32_t colour = image.at(sx, sy);
-            const bool even = image.at(sx + 1, sy) == colour && image.at(sx, sy + 1) == colour &&
-                              image.at(sx + 1, sy + 1) == colour;
-            page.at(x0, y) = even ? colour : UNEVEN;
-        }
-    }
-    return page;
-}
-
-void save_page(const PagePicture& page, const std::string& path) {
-    save_ppm(ScreenImage{{0, 0, PAGE_WIDTH, PAGE_HEIGHT}, page.pixels}, path);
-}
-
-std::string picture_file(const char* name) {
-    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-           name + ".ppm";
-}
-
-// Text cells, drawn the way the page draws them: 8x14 cells from rows 1 to 14 of the 8x16
-// glyphs, the foreground on black.
-const GlyphTables& glyph_tables() {
-    static const GlyphTables tables;
-    return tables;
-}
-
-bool cell_shows(const PagePicture& page, int row, int column, char code, std::uint32_t colour) {
-    const std::uint8_t* glyph = glyph_tables().rows(FONT_8X14, static_cast<std::uint8_t>(code));
-    for (int gy = 0; gy < CELL_HEIGHT; ++gy) {
-        for (int gx = 0; gx < CELL_WIDTH; ++gx) {
-            const std::uint32_t expected = glyph[gy * CELL_WIDTH + gx] != 0 ? colour : BLACK;
-            if (page.at((column - 1) * CELL_WIDTH + gx, (row - 1) * CELL_HEIGHT + gy) != expected) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-void draw_text(PagePicture& page, int row, int column, std::string_view text,
-               std::uint32_t colour) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const int left = (column - 1 + static_cast<int>(i)) * CELL_WIDTH;
-        const std::uint8_t* glyph =
-            glyph_tables().rows(FONT_8X14, static_cast<std::uint8_t>(text[i]));
-        for (int gy = 0; gy < CELL_HEIGHT; ++gy) {
-            for (int gx = 0; gx < CELL_WIDTH; ++gx) {
-                page.at(left + gx, (row - 1) * CELL_HEIGHT + gy) =
-                    glyph[gy * CELL_WIDTH + gx] != 0 ? colour : BLACK;
-            }
-        }
-    }
-}
-
-bool row_shows(const PagePicture& page, int row, int column, std::string_view text,
-               std::uint32_t colour) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!cell_shows(page, row, column + static_cast<int>(i), text[i], colour)) return false;
-    }
-    return true;
-}
-
-// Reads the cells from `column` to the end of the row, each matched exactly against the
-// characters a printed number can hold; '?' for a cell that is none of them.
-std::string read_number_cells(const PagePicture& page, int row, int column, std::uint32_t colour) {
-    constexpr std::string_view NUMBER_CHARACTERS = " 0123456789.-D+";
-    std::string text;
-    for (int c = column; c <= PAGE_WIDTH / CELL_WIDTH; ++c) {
-        const auto found =
-            std::find_if(NUMBER_CHARACTERS.begin(), NUMBER_CHARACTERS.end(),
-                         [&](char code) { return cell_shows(page, row, c, code, colour); });
-        text.push_back(found != NUMBER_CHARACTERS.end() ? *found : '?');
-    }
-    return text;
-}
-
-int pixels_unlike(const PagePicture& page, const PagePicture& expected) {
-    int wrong = 0;
-    for (std::size_t i = 0; i < page.pixels.size(); ++i)
-        wrong += page.pixels[i] != expected.pixels[i];
-    return wrong;
-}
-
 PagePicture title_page() {
     PagePicture page;
     draw_text(page, 10, 22, HEADLINE, WHITE);
     draw_text(page, 11, 28, CREDIT_LINE, LIGHT_GREEN);
     draw_text(page, 12, 23, NOTICE_LINE, LIGHT_CYAN);
     return page;
-}
-
-// The cube as the benchmark projects it, restated here: v * 256 / (z - distance) in extended
-// precision, plus the centre and 200, through single precision to the nearest integer, then
-// the offset.
-int project(int v, int z, int distance, int centre, int offset) {
-    const long double quotient =
-        static_cast<long double>(v * 256) / static_cast<long double>(z - distance);
-    const auto sum = static_cast<float>(quotient + centre + 200);
-    return static_cast<int>(std::nearbyint(sum)) + offset;
-}
-
-struct PixelBox {
-    int left = PAGE_WIDTH, top = PAGE_HEIGHT, right = -1, bottom = -1;
-
-    void add(int x, int y) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-    }
-    bool operator==(const PixelBox&) const = default;
-};
-
-// What a picture of the animation holds: the box around its lit pixels and their colours.
-struct LitPixels {
-    PixelBox box;
-    std::vector<std::uint32_t> colours;
-};
-
-LitPixels lit_pixels(const PagePicture& page) {
-    LitPixels lit;
-    for (int y = 0; y < PAGE_HEIGHT; ++y) {
-        for (int x = 0; x < PAGE_WIDTH; ++x) {
-            const std::uint32_t colour = page.at(x, y);
-            if (colour == BLACK) continue;
-            if (std::find(lit.colours.begin(), lit.colours.end(), colour) == lit.colours.end()) {
-                lit.colours.push_back(colour);
-            }
-            lit.box.add(x, y);
-        }
-    }
-    return lit;
-}
-
-// The animation distance whose projected cube the picture shows in `colour`: each of the
-// eight corners lit in that colour and nothing lit outside the corners' box.
-std::optional<int> shown_distance(const PagePicture& page, const LitPixels& lit,
-                                  std::uint32_t colour) {
-    if (lit.colours != std::vector<std::uint32_t>{colour}) return std::nullopt;
-    for (int distance = 800; distance >= 40; distance -= 5) {
-        PixelBox corners;
-        bool all_lit = true;
-        for (const int cx : {-10, 10}) {
-            for (const int cy : {-10, 10}) {
-                for (const int cz : {-10, 10}) {
-                    const int x = project(cx, cz, distance, 160, -50);
-                    const int y = project(cy, cz, distance, 100, -150);
-                    corners.add(x, y);
-                    all_lit = all_lit && page.at(x, y) == colour;
-                }
-            }
-        }
-        if (all_lit && corners == lit.box) return distance;
-    }
-    return std::nullopt;
 }
 
 void expect_no_sanitizer_report(const ProgramRun& run) {
@@ -375,6 +189,18 @@ TEST(BenchmarkTest, TitleScreenShowsTheThreeLinesInFullScreen) {
     expect_no_sanitizer_report(program.run);
 }
 
+// Guards against the lock keys going unnoticed: no key callback reports Caps Lock, only the
+// display loop's look at the locks, and switching one on is a key-down that ends the wait.
+TEST(BenchmarkTest, CapsLockSwitchedOnStartsTheRun) {
+    ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ASSERT_NO_FATAL_FAILURE(wait_for_title_screen(program));
+    program.x.press_key(XK_Caps_Lock);
+    const PagePicture title = title_page();
+    EXPECT_TRUE(picture_shows(program, "run-started", CUBE_BOUND,
+                              [&](const PagePicture& page) { return !(page == title); }));
+    expect_no_sanitizer_report(program.run);
+}
+
 // Guards against a cube drawn in the wrong place or colour, a pass that never starts, an
 // erase that leaves traces, and anything else showing up during the animation.
 TEST(BenchmarkTest, RunShowsTheProjectedCubeInEachPassColour) {
@@ -408,6 +234,24 @@ TEST(BenchmarkTest, RunShowsTheProjectedCubeInEachPassColour) {
                           << picture_file("foreign");
     EXPECT_EQ(beyond_reach, 0) << "lit pixels beyond the cube's reach, first picture saved as "
                                << picture_file("beyond-reach");
+    expect_no_sanitizer_report(program.run);
+}
+
+// Guards against the display loop waiting for the X server: the retrace is the program's
+// clock, so a server stalled for seconds must not stall it and lengthen the result.
+TEST(BenchmarkTest, AStalledXServerDoesNotHoldTheRetraceBack) {
+    constexpr milliseconds STALL{3000};
+    ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ASSERT_NO_FATAL_FAILURE(start_run(program));
+    std::this_thread::sleep_for(milliseconds{500});
+    ASSERT_EQ(kill(program.xvfb.pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(STALL);
+    ASSERT_EQ(kill(program.xvfb.pid(), SIGCONT), 0);
+    const std::optional<ResultScreen> result = wait_for_result(program);
+    ASSERT_TRUE(result.has_value());
+    // A run takes about 306 intervals of 16 to 17 ms; the stall would add three seconds.
+    EXPECT_LT(std::stod(result->number_text), SHORT_FRAMES * 0.0175 + 1.5)
+        << "printed \"" << result->number_text << "\"";
     expect_no_sanitizer_report(program.run);
 }
 

@@ -25,6 +25,8 @@ class XvfbServer {
     const std::string& display_name() const { return display_name_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // For tests that stop and continue the server.
+    pid_t pid() const { return process_->pid(); }
 
   private:
     int width_;

@@ -1,0 +1,192 @@
+// End-to-end test of the picture the user watches during the run: the full program, full
+// screen, screenshots over many seconds. Each frame draws the cube, waits for the retrace,
+// erases it and waits again; the window must show the drawn half of that, the whole cube, in
+// nearly every picture, before and after a pause.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/screen/colour_tables.h"
+#include "tests/e2e/page_picture.h"
+#include "tests/e2e/rig/program_on_screen.h"
+#include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/wait.h"
+#include "tests/support/cube_scene_fixture.h"
+
+// Xlib's key symbols last: its macros would clash with the headers above.
+#include <X11/keysym.h>
+
+namespace tq::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+constexpr milliseconds TITLE_BOUND{20000};
+constexpr milliseconds WATCH_SPAN{15000};
+constexpr milliseconds PICTURE_EVERY{100};
+constexpr milliseconds PAUSE_HOLD{1000};
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr milliseconds END_BOUND{5000};
+#else
+constexpr milliseconds END_BOUND{1000};
+#endif
+constexpr int MIN_PICTURES = 100;
+constexpr double MIN_WHOLE_SHARE = 0.95;
+
+// The lit pixels of the cube at one distance, as the benchmark's own scene draws it.
+struct CubeDrawing {
+    int distance = 0;
+    PixelBox box;
+    std::vector<int> lit;  // y * PAGE_WIDTH + x, ascending
+};
+
+std::vector<CubeDrawing> reference_drawings() {
+    std::vector<CubeDrawing> drawings;
+    testing::CubeSceneFixture scene;
+    scene.prepare();
+    // The animation's distances and the final picture of a pass.
+    for (int distance = 800; distance >= 35; distance -= 5) {
+        scene.screen.clear_screen(0, 0, 0);
+        scene.scene.draw_cube(static_cast<std::int16_t>(distance), 1);
+        CubeDrawing drawing{distance, {}, {}};
+        for (int y = 0; y < PAGE_HEIGHT; ++y) {
+            for (int x = 0; x < PAGE_WIDTH; ++x) {
+                if (scene.page.pixels[static_cast<std::size_t>(y * PAGE_WIDTH + x)] == 0) continue;
+                drawing.lit.push_back(y * PAGE_WIDTH + x);
+                drawing.box.add(x, y);
+            }
+        }
+        drawings.push_back(std::move(drawing));
+    }
+    return drawings;
+}
+
+std::uint32_t screen_colour(int colour) {
+    return EGA_COLOURS[MODE9_PALETTE_MAP[static_cast<std::size_t>(colour)]] & 0xFFFFFF;
+}
+
+enum class Shown { whole_cube, part_of_a_cube, wrong };
+
+// Whole: exactly one drawing's pixels in one pass colour. Part: some of one drawing's pixels
+// in one pass colour, or nothing (a cube being drawn or erased, a cleared page). Anything
+// else, a pixel of another colour or outside every drawing, is wrong.
+Shown classify(const PagePicture& page, const std::vector<CubeDrawing>& drawings) {
+    const LitPixels lit = lit_pixels(page);
+    if (lit.colours.empty()) return Shown::part_of_a_cube;
+    if (lit.colours.size() != 1) return Shown::wrong;
+    bool pass_colour = false;
+    for (int colour = 1; colour <= 15; ++colour) pass_colour |= lit.colours[0] == screen_colour(colour);
+    if (!pass_colour) return Shown::wrong;
+    std::vector<int> shown;
+    for (int y = lit.box.top; y <= lit.box.bottom; ++y) {
+        for (int x = lit.box.left; x <= lit.box.right; ++x) {
+            if (page.at(x, y) != BLACK) shown.push_back(y * PAGE_WIDTH + x);
+        }
+    }
+    bool part = false;
+    for (const CubeDrawing& drawing : drawings) {
+        if (drawing.box == lit.box && drawing.lit == shown) return Shown::whole_cube;
+        if (lit.box.left >= drawing.box.left && lit.box.right <= drawing.box.right &&
+            lit.box.top >= drawing.box.top && lit.box.bottom <= drawing.box.bottom &&
+            std::includes(drawing.lit.begin(), drawing.lit.end(), shown.begin(), shown.end())) {
+            part = true;
+        }
+    }
+    return part ? Shown::part_of_a_cube : Shown::wrong;
+}
+
+struct Tally {
+    int pictures = 0;
+    int whole = 0;
+    int part = 0;
+    int black = 0;
+    int wrong = 0;
+
+    std::string describe() const {
+        std::ostringstream text;
+        text << pictures << " pictures: " << whole << " whole cubes, " << part
+             << " partly drawn (" << black << " of them black), " << wrong << " wrong";
+        return text.str();
+    }
+};
+
+Tally watch_animation(ProgramOnScreen& program, const std::vector<CubeDrawing>& drawings,
+                      const char* name) {
+    Tally tally;
+    const auto end = Clock::now() + WATCH_SPAN;
+    auto next = Clock::now();
+    while (Clock::now() < end) {
+        const PagePicture page = read_page(program.x);
+        ++tally.pictures;
+        switch (classify(page, drawings)) {
+            case Shown::whole_cube:
+                ++tally.whole;
+                break;
+            case Shown::part_of_a_cube:
+                ++tally.part;
+                tally.black += lit_pixels(page).colours.empty();
+                break;
+            case Shown::wrong:
+                if (tally.wrong++ == 0) save_page(page, picture_file(name));
+                break;
+        }
+        next += PICTURE_EVERY;
+        std::this_thread::sleep_until(next);
+    }
+    return tally;
+}
+
+void expect_cube_shown(const Tally& tally, const char* when) {
+    SCOPED_TRACE(when);
+    std::printf("%s: %s\n", when, tally.describe().c_str());
+    EXPECT_GE(tally.pictures, MIN_PICTURES) << tally.describe();
+    EXPECT_GE(tally.whole, MIN_WHOLE_SHARE * tally.pictures) << tally.describe();
+    EXPECT_EQ(tally.wrong, 0) << tally.describe() << "; the first saved as "
+                              << picture_file(when);
+}
+
+// Guards against the cube blinking out: a frame that shows its erased half for the whole
+// interval (the retrace wait after the erase sleeping instead of the one after the draw), a
+// start on the wrong half, a missed retrace that turns the frame over, and a pause that does.
+TEST(AnimationTest, TheWholeCubeIsOnScreenInNearlyEveryPictureAlsoAfterAPause) {
+    const std::vector<CubeDrawing> drawings = reference_drawings();
+    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    const PagePicture title = [&] {
+        PagePicture page;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                page = read_page(program.x);
+                return lit_pixels(page).colours.size() == 3;  // the three lines of the title
+            },
+            TITLE_BOUND, milliseconds{50}));
+        return page;
+    }();
+    program.x.give_focus(program.window);
+    program.x.press_key(XK_space);
+    ASSERT_TRUE(wait_until([&] { return !(read_page(program.x) == title); }, TITLE_BOUND))
+        << "the run did not start";
+
+    expect_cube_shown(watch_animation(program, drawings, "before-pause"), "before-pause");
+
+    program.x.press_key(XK_Pause);
+    std::this_thread::sleep_for(PAUSE_HOLD);
+    program.x.press_key(XK_space);
+    expect_cube_shown(watch_animation(program, drawings, "after-pause"), "after-pause");
+
+    program.x.press_key(XK_F4, {XK_Alt_L});
+    const ExitStatus status = program.run.wait_exit(END_BOUND);
+    EXPECT_TRUE(status.exited_with(0)) << status;
+    EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
+}
+
+}  // namespace
+}  // namespace tq::e2e
