@@ -1,7 +1,3 @@
-#include "benchmark/run_sequence.h"
+#include "benchmark/benchmark_main.h"
 
-int main(int argc, char** argv) {
-    // Lives until the process ends from the display-loop thread; never destroyed.
-    auto* runtime = new tq::Runtime();
-    runtime->start(argc, argv, [](tq::Runtime& rt) { tq::run_benchmark(rt, tq::FULL_WORKLOAD); });
-}
+int main(int argc, char** argv) { tq::benchmark_main(argc, argv, tq::FULL_WORKLOAD); }

@@ -1,10 +1,13 @@
 #include "benchmark/run_sequence.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "benchmark/cube_scene.h"
+#include "benchmark/run_report.h"
 #include "runtime/core/fpe_signal.h"
 #include "runtime/app/program_end.h"
+#include "runtime/screen/number_format.h"
 
 namespace tq {
 
@@ -39,9 +42,18 @@ void counted_loop(std::int16_t& variable, std::int32_t first, std::int32_t last,
     }
 }
 
+// On standard output, where scripts take it; the screen shows the same number.
+void print_report(const RunFigures& figures, ReportFormat format) {
+    const NumberText shown = format_double(figures.result_s);
+    std::string_view result_text = shown.view();
+    if (!result_text.empty() && result_text.front() == ' ') result_text.remove_prefix(1);
+    std::fputs(format_report(figures, result_text, format).c_str(), stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
-void run_benchmark(Runtime& rt, Workload workload) {
+void run_benchmark(Runtime& rt, const RunOptions& options) {
     // long double is already the 64-bit-mantissa format on x86-64: no precision to set.
     install_fpe_signal(rt.errors);
     double start_time = 0.0;
@@ -51,13 +63,14 @@ void run_benchmark(Runtime& rt, Workload workload) {
     std::int16_t distance = 0;
     CubeScene scene(rt.errors, rt.lines, rt.random, rt.status_port);
     ProgramEnd program_end(rt.state, rt.screen, rt.text, rt.keyboard, rt.shutdown);
+    RunReport report(rt.raise_intervals, rt.program_clock);
     start_of_program_hook();
 
     const auto end_statement = [&scene](std::uint32_t line) { scene.end_statement(line); };
 
     rt.window.set_window_title("Tessaloquine");
     end_statement(1);
-    rt.window.set_fullscreen(2, 0);
+    if (!options.windowed) rt.window.set_fullscreen(2, 0);
     end_statement(2);
     rt.random.seed_random(686);
     end_statement(3);
@@ -85,6 +98,7 @@ void run_benchmark(Runtime& rt, Workload workload) {
 
     rt.timer.sleep_wait();
     start_time = rt.timer.timer_read();
+    report.begin();
     rt.screen.clear_screen(0, 0, 0);
     end_statement(24);
     rt.screen.set_screen_mode(9, 0, 0, MODE_GIVEN_MODE);
@@ -94,14 +108,14 @@ void run_benchmark(Runtime& rt, Workload workload) {
     scene.edge_table.create(scene.last_edge);
     end_statement(27);
 
-    counted_loop(cycle, 1, workload.cycles, 1, [&] {
+    counted_loop(cycle, 1, options.workload.cycles, 1, [&] {
         end_statement(28);
-        counted_loop(colour, 1, workload.colours, 1, [&] {
+        counted_loop(colour, 1, options.workload.colours, 1, [&] {
             rt.screen.clear_screen(0, 0, 0);
             end_statement(29);
             scene.reload_edges();
             counted_loop(distance, FIRST_DISTANCE, LAST_DISTANCE, DISTANCE_STEP, [&] {
-                scene.animation_frame(distance, colour);
+                report.counted_frame(scene, rt.status_port, distance, colour);
                 end_statement(53);
             });
             scene.draw_cube(distance, colour, FINAL_CUBE_LINES);
@@ -117,6 +131,7 @@ void run_benchmark(Runtime& rt, Workload workload) {
     rt.text.set_text_position(10, 10, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
     // A printed number brings its own trailing blank: that is the one blank after it.
     rt.text.print_items({"Result: ", end_time - start_time}, true);
+    print_report(report.figures(end_time - start_time), options.report);
     rt.timer.sleep_wait();
     end_statement(66);
     program_end.end_program();

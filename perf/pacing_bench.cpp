@@ -122,14 +122,14 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
     };
 
     std::int64_t wall_start_us = 0, cpu_start_us = 0;
-    std::uint64_t intervals_before = 0;
+    const auto span_start = std::make_unique<RaiseIntervals::Mark>();
     std::uint32_t raises_before = 0;
     for (int i = -WARM_UP_FRAMES; i < frames; ++i) {
         const bool measured = i >= 0;
         if (i == 0) {
             wall_start_us = platform::clock_us();
             cpu_start_us = thread_cpu_us();
-            intervals_before = rig->intervals.intervals();
+            rig->intervals.mark(*span_start);
             raises_before = rig->retrace.raise_count();
         }
         const auto distance = static_cast<std::int16_t>(800 - 5 * ((i + WARM_UP_FRAMES) % DISTANCES));
@@ -150,7 +150,7 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
     }
     const double wall_ms = static_cast<double>(platform::clock_us() - wall_start_us) / 1000.0;
     const double cpu_ms = static_cast<double>(thread_cpu_us() - cpu_start_us) / 1000.0;
-    const std::uint64_t interval_count = rig->intervals.intervals() - intervals_before;
+    const RaiseIntervals::Summary span = rig->intervals.since(*span_start);
     for (const pid_t pid : busy) kill(pid, SIGKILL);
     for (const pid_t pid : busy) waitpid(pid, nullptr, 0);
 
@@ -174,13 +174,13 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
     std::printf("  wake-up after a raise: median %.3f ms, 99th percentile %.3f ms (%zu waits slept)\n",
                 percentile_ms(wake_us, 0.5), percentile_ms(wake_us, 0.99), wake_us.size());
     std::printf("  display loop's interval: mean %.3f ms, median %.2f ms, 99th percentile %.2f ms "
-                "(%llu intervals of the whole run)\n",
-                rig->intervals.mean_ms(), rig->intervals.percentile_ms(0.5),
-                rig->intervals.percentile_ms(0.99), static_cast<unsigned long long>(interval_count));
+                "(%llu intervals)\n",
+                span.mean_ms, span.median_ms, span.p99_ms,
+                static_cast<unsigned long long>(span.intervals));
+    const RaiseIntervals::Summary baseline = bare->since(*std::make_unique<RaiseIntervals::Mark>());
     std::printf("  baseline, the pass's sleeps alone: median %.2f ms, 99th percentile %.2f ms; "
                 "ratio of 99th percentiles %.3f\n",
-                bare->percentile_ms(0.5), bare->percentile_ms(0.99),
-                rig->intervals.percentile_ms(0.99) / bare->percentile_ms(0.99));
+                baseline.median_ms, baseline.p99_ms, span.p99_ms / baseline.p99_ms);
     std::printf("  waiting thread: %.1f ms processor time in %.1f ms wall time = %.2f%%\n", cpu_ms,
                 wall_ms, 100.0 * cpu_ms / wall_ms);
     platform::exit_process(0);

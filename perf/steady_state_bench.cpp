@@ -10,6 +10,7 @@
 
 #include "perf/allocation_counter.h"
 #include "benchmark/cube_scene.h"
+#include "benchmark/run_report.h"
 #include "runtime/display/display_loop.h"
 #include "runtime/core/shutdown.h"
 #include "runtime/platform/process.h"
@@ -77,8 +78,13 @@ Span measure(Frame frame) {
 
     const long set_up = bench::allocations_so_far();
     const std::int64_t frames_before = rig->frames.latest_frame_order.load();
-    const Span paced =
-        measure([rig](std::int16_t distance) { rig->scene.animation_frame(distance, COLOUR); });
+    // As the run counts them for its report.
+    RunReport report(rig->intervals, rig->program_clock);
+    report.begin();
+    const Span paced = measure([rig, &report](std::int16_t distance) {
+        report.counted_frame(rig->scene, rig->port, distance, COLOUR);
+    });
+    const RunFigures counted = report.figures(0.0);
     const std::int64_t pictures = rig->frames.latest_frame_order.load() - frames_before;
 
     std::printf("heap allocations while setting up (the counter at work): %ld\n", set_up);
@@ -87,6 +93,9 @@ Span measure(Frame frame) {
         FRAMES, paced.allocations);
     std::printf("display steps that converted the page meanwhile: %lld\n",
                 static_cast<long long>(pictures));
+    std::printf("frames counted for the report: %llu, costing %llu raises\n",
+                static_cast<unsigned long long>(counted.frames),
+                static_cast<unsigned long long>(counted.retraces));
     std::printf(
         "frame's work alone (no display loop, no waits): %.3f ms per frame, %ld allocations\n",
         work.ms_per_frame, work.allocations);

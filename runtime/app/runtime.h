@@ -53,6 +53,13 @@ public:
 
     const std::string& command_line() const { return command_line_; }
 
+    // The X display of the toolkit's -display option, for the runtime's own connections
+    // (message boxes, keyboard state) too; before start().
+    void use_display(const std::string& name) {
+        dialogs.set_display_name(name);
+        keyboard_state.set_display_name(name);
+    }
+
     FrameState state;
     // Set by every key-down (keyboard), cleared and read by the key wait (timer).
     std::atomic<std::int32_t> sleep_break{0};

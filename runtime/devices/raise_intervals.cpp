@@ -19,23 +19,34 @@ void RaiseIntervals::record(std::int64_t now_us) {
     count_.store(count_.load(RELAXED) + 1, RELAXED);
 }
 
-double RaiseIntervals::mean_ms() const {
-    const std::uint64_t count = count_.load(RELAXED);
-    return count == 0 ? 0.0 : static_cast<double>(total_us_.load(RELAXED)) / 1000.0 / count;
+void RaiseIntervals::mark(Mark& at) const {
+    for (std::size_t i = 0; i < BINS; ++i) at.bins[i] = bins_[i].load(RELAXED);
+    at.count = count_.load(RELAXED);
+    at.total_us = total_us_.load(RELAXED);
 }
 
-double RaiseIntervals::percentile_ms(double q) const {
+RaiseIntervals::Summary RaiseIntervals::since(const Mark& at) const {
+    Summary summary;
+    summary.intervals = count_.load(RELAXED) - at.count;
+    if (summary.intervals == 0) return summary;
+    summary.mean_ms =
+        static_cast<double>(total_us_.load(RELAXED) - at.total_us) / 1000.0 / summary.intervals;
     std::uint64_t total = 0;
-    for (const auto& bin : bins_) total += bin.load(RELAXED);
-    if (total == 0) return 0.0;
-    const auto wanted = static_cast<std::uint64_t>(q * static_cast<double>(total - 1)) + 1;
-    std::uint64_t seen = 0;
-    for (std::size_t i = 0; i < BINS; ++i) {
-        seen += bins_[i].load(RELAXED);
-        // The bin's upper edge: no interval in it is longer.
-        if (seen >= wanted) return static_cast<double>((i + 1) * BIN_US) / 1000.0;
-    }
-    return static_cast<double>(LONGEST_US) / 1000.0;
+    for (std::size_t i = 0; i < BINS; ++i) total += bins_[i].load(RELAXED) - at.bins[i];
+    // The bin's upper edge: no interval in it is longer.
+    const auto at_share = [&](double q) {
+        const auto wanted = static_cast<std::uint64_t>(q * static_cast<double>(total - 1)) + 1;
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i < BINS; ++i) {
+            seen += bins_[i].load(RELAXED) - at.bins[i];
+            if (seen >= wanted) return static_cast<double>((i + 1) * BIN_US) / 1000.0;
+        }
+        return static_cast<double>(LONGEST_US) / 1000.0;
+    };
+    if (total == 0) return summary;
+    summary.median_ms = at_share(0.5);
+    summary.p99_ms = at_share(0.99);
+    return summary;
 }
 
 }  // namespace tq

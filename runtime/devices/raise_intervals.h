@@ -19,17 +19,32 @@ public:
     // Intervals of this length and longer share the last bin.
     static constexpr std::int64_t LONGEST_US = 200000;
 
+    static constexpr std::size_t BINS = LONGEST_US / BIN_US + 1;
+
+    // The counts at one moment, to measure a span from. Large: make one ahead of time.
+    struct Mark {
+        std::array<std::uint32_t, BINS> bins{};
+        std::uint64_t count = 0;
+        std::uint64_t total_us = 0;
+    };
+
+    struct Summary {
+        std::uint64_t intervals = 0;
+        double mean_ms = 0.0;
+        // The interval that 99% of them do not exceed, to a bin's width.
+        double p99_ms = 0.0;
+        double median_ms = 0.0;
+    };
+
     // At each raise, with the clock's reading in microseconds.
     void record(std::int64_t now_us);
 
     std::int64_t last_raise_us() const { return last_raise_us_.load(std::memory_order_relaxed); }
-    std::uint64_t intervals() const { return count_.load(std::memory_order_relaxed); }
-    double mean_ms() const;
-    // The interval that a share q (0 to 1) of all intervals do not exceed, to a bin's width.
-    double percentile_ms(double q) const;
+    void mark(Mark& at) const;
+    // The intervals recorded since `at`; since a zero Mark, all of them.
+    Summary since(const Mark& at) const;
 
 private:
-    static constexpr std::size_t BINS = LONGEST_US / BIN_US + 1;
 
     std::array<std::atomic<std::uint32_t>, BINS> bins_{};
     std::atomic<std::uint64_t> count_{0};

@@ -39,6 +39,7 @@ std::int32_t StatusPort::read_status() {
         if (clock_.running_us() - first_report_us_ < RETRACE_RAISED_US) return RETRACE_BIT;
     }
     if (raises == reported_raises_) return 0;
+    raises_reported_ += raises - reported_raises_;
     reported_raises_ = raises;
     second_report_owed_ = true;
     first_report_us_ = clock_.running_us();

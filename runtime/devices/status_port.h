@@ -52,6 +52,10 @@ public:
     // Set by the last read_port when it met a port that is not emulated.
     bool port_unsupported() const { return port_unsupported_ != 0; }
 
+    // How many raises the reads have reported so far: a first report covers every raise
+    // since the one reported before. What a run's frames cost is counted from it.
+    std::uint32_t raises_reported() const { return raises_reported_; }
+
 private:
     std::int32_t read_status();
 
@@ -63,6 +67,7 @@ private:
 
     bool reads_started_ = false;
     std::uint32_t reported_raises_ = 0;  // raise_count at the last first report
+    std::uint32_t raises_reported_ = 0;
     bool second_report_owed_ = false;
     std::int64_t first_report_us_ = 0;  // running time of the last first report
 };

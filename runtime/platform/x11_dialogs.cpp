@@ -24,7 +24,7 @@ void print_instead(const DialogRequest& request) {
 X11Dialogs::X11Dialogs() : glyphs_(make_glyph_strip()) {}
 
 DialogAnswer X11Dialogs::show(const DialogRequest& request) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(display_name_.empty() ? nullptr : display_name_.c_str());
     if (display == nullptr) {
         print_instead(request);
         return DialogAnswer::closed;

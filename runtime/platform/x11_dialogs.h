@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "runtime/platform/dialogs.h"
 
@@ -23,9 +24,12 @@ class X11Dialogs : public Dialogs {
     DialogAnswer show(const DialogRequest& request) override;
 
     void set_program_window(std::uint64_t window_id) { program_window_.store(window_id); }
+    // The display to show boxes on instead of DISPLAY's; before any other thread starts.
+    void set_display_name(std::string name) { display_name_ = std::move(name); }
 
   private:
     std::atomic<std::uint64_t> program_window_{0};
+    std::string display_name_;
     // The glyph strip of x11_dialog_box.h, built once; read-only afterwards.
     std::array<unsigned char, 256 * 16> glyphs_;
 };

@@ -81,7 +81,7 @@ X11KeyboardState::~X11KeyboardState() = default;
 X11KeyboardState::Connection* X11KeyboardState::connection() {
     if (connect_tried_) return connection_.get();
     connect_tried_ = true;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(display_name_.empty() ? nullptr : display_name_.c_str());
     if (display == nullptr) return nullptr;
     auto c = std::make_unique<Connection>();
     c->display = display;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace tq::platform {
 
@@ -38,8 +39,8 @@ class KeyboardStateSource {
     virtual HeldKeyStates held_keys() = 0;
 };
 
-// Reads the state from the X server named by DISPLAY. Without a server everything reads
-// as off.
+// Reads the state from the X server named by DISPLAY, or the one set. Without a server
+// everything reads as off.
 class X11KeyboardState : public KeyboardStateSource {
   public:
     X11KeyboardState();
@@ -50,11 +51,15 @@ class X11KeyboardState : public KeyboardStateSource {
     LockKeyStates lock_states() override;
     HeldKeyStates held_keys() override;
 
+    // The display to ask instead of DISPLAY's; before the first question.
+    void set_display_name(std::string name) { display_name_ = std::move(name); }
+
   private:
     struct Connection;
     // Opens the connection on first use, so that constructing the runtime needs no server.
     Connection* connection();
 
+    std::string display_name_;
     std::unique_ptr<Connection> connection_;
     bool connect_tried_ = false;
 };

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/benchmark_screens.h"
 #include "tests/e2e/page_picture.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
@@ -38,26 +39,11 @@ constexpr milliseconds END_BOUND{5000};
 #else
 constexpr milliseconds END_BOUND{1000};
 #endif
-// Start-up waits up to a second for the clock's next second, then switches to full screen.
-constexpr milliseconds TITLE_BOUND{20000};
-constexpr milliseconds CUBE_BOUND{5000};
-// 306 frames of one or two display intervals, with room for a loaded machine.
-constexpr milliseconds RESULT_BOUND{30000};
 constexpr milliseconds PROMPT_BOUND{5000};
 constexpr milliseconds STILL_RUNNING_CHECK{500};
-constexpr milliseconds PICTURE_POLL{50};
-
-constexpr std::string_view HEADLINE = "Tessaloquine    [Windows XP,7]";
-constexpr std::string_view CREDIT_LINE = "by Tessaloquine devs";
-constexpr std::string_view NOTICE_LINE = "Press any key to begin test.";
-constexpr std::string_view RESULT_LABEL = "Result: ";
 constexpr std::string_view END_PROMPT = "Press any key to continue";
-constexpr int RESULT_ROW = 10;
-constexpr int RESULT_COLUMN = 10;
 constexpr int PROMPT_ROW = 25;
 
-// The short workload: one cycle of two passes of distances 800 down to 40 in steps of 5.
-constexpr int SHORT_FRAMES = 2 * 153;
 constexpr double MIN_INTERVAL_S = 0.016;
 // Two 17 ms intervals a frame, and more for a loaded machine or a sanitizer build.
 constexpr double MAX_FRAME_S = 0.040;
@@ -65,104 +51,10 @@ constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 // One timer tick of rounding either way, on top of the reading's single precision.
 constexpr double TIMER_SLACK_S = 1.0 / TIMER_TICKS_PER_SECOND;
 
-PagePicture title_page() {
-    PagePicture page;
-    draw_text(page, 10, 22, HEADLINE, WHITE);
-    draw_text(page, 11, 28, CREDIT_LINE, LIGHT_GREEN);
-    draw_text(page, 12, 23, NOTICE_LINE, LIGHT_CYAN);
-    return page;
-}
-
-void expect_no_sanitizer_report(const ProgramRun& run) {
-    EXPECT_EQ(sanitizer_report(run.stderr_text()), "");
-}
-
-// Waits for `condition` on the page's picture; on failure the last picture is saved and
-// its file name returned in the message.
-template <typename Condition>
-::testing::AssertionResult picture_shows(ProgramOnScreen& program, const char* what,
-                                         milliseconds bound, Condition&& condition,
-                                         PagePicture* shown = nullptr) {
-    PagePicture page;
-    const bool held = wait_until(
-        [&] {
-            page = read_page(program.x);
-            return condition(page);
-        },
-        bound, PICTURE_POLL);
-    if (shown != nullptr) *shown = page;
-    if (held) return ::testing::AssertionSuccess();
-    save_page(page, picture_file(what));
-    return ::testing::AssertionFailure()
-           << "no " << what << " within " << bound.count() << " ms; last picture saved as "
-           << picture_file(what) << "; the program is " << program.run.wait_exit(milliseconds{0});
-}
-
-void wait_for_title_screen(ProgramOnScreen& program) {
-    const PagePicture expected = title_page();
-    ASSERT_TRUE(picture_shows(program, "title-screen", TITLE_BOUND,
-                              [&](const PagePicture& page) { return page == expected; }));
-    program.x.give_focus(program.window);
-}
-
-// Up to the run's first picture: the title screen cleared away. (Waiting for a cube here
-// would depend on a screenshot catching one, which slow sanitizer builds may not.)
-void start_run(ProgramOnScreen& program) {
-    wait_for_title_screen(program);
-    program.x.press_key(XK_space);
-    const PagePicture title = title_page();
-    ASSERT_TRUE(picture_shows(program, "run-started", CUBE_BOUND,
-                              [&](const PagePicture& page) { return !(page == title); }));
-}
-
 bool first_cube_shown(ProgramOnScreen& program) {
     return picture_shows(program, "first-cube", CUBE_BOUND, [](const PagePicture& page) {
         return shown_distance(page, lit_pixels(page), BLUE).has_value();
     });
-}
-
-struct ResultScreen {
-    PagePicture page;
-    std::string number_text;  // as printed, with its leading blank or sign
-};
-
-std::optional<std::string> printed_number(const PagePicture& page) {
-    if (!row_shows(page, RESULT_ROW, RESULT_COLUMN, RESULT_LABEL, LIGHT_CYAN)) return std::nullopt;
-    const std::string cells = read_number_cells(
-        page, RESULT_ROW, RESULT_COLUMN + static_cast<int>(RESULT_LABEL.size()), LIGHT_CYAN);
-    // A blank or a minus, the number, one blank, then blanks to the end of the row.
-    const std::size_t end = cells.find(' ', 1);
-    if (end == std::string::npos || end < 2) return std::nullopt;
-    if (cells.find_first_not_of(' ', end) != std::string::npos) return std::nullopt;
-    if (cells[0] != ' ' && cells[0] != '-') return std::nullopt;
-    return cells.substr(0, end);
-}
-
-// Waits for the result line and reads it once it stands still.
-std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program) {
-    const bool shown = picture_shows(program, "result", RESULT_BOUND, [](const PagePicture& page) {
-        return printed_number(page).has_value();
-    });
-    EXPECT_TRUE(shown);
-    if (!shown) return std::nullopt;
-    std::this_thread::sleep_for(milliseconds{200});
-    ResultScreen result{read_page(program.x), {}};
-    const std::optional<std::string> number = printed_number(result.page);
-    if (!number) {
-        save_page(result.page, picture_file("result-changed"));
-        ADD_FAILURE() << "the result line changed after it was shown, picture saved as "
-                      << picture_file("result-changed");
-        return std::nullopt;
-    }
-    result.number_text = *number;
-    return result;
-}
-
-PagePicture result_page(const ResultScreen& result) {
-    PagePicture page;
-    draw_text(page, RESULT_ROW, RESULT_COLUMN, std::string(RESULT_LABEL) + result.number_text + " ",
-              LIGHT_CYAN);
-    return page;
 }
 
 double seconds_since_midnight_now() {

@@ -56,7 +56,8 @@ class Helper {
 };
 
 // A script of steps on one port: "R" a raise, "r0" or "r8" a read and what it must give,
-// "+N" N microseconds of running time, "P+N" a pause of N microseconds.
+// "+N" N microseconds of running time, "P+N" a pause of N microseconds, "nN" that the reads
+// have reported N raises so far.
 struct ReadScript {
     const char* name;
     const char* steps;
@@ -68,15 +69,15 @@ TEST(ReadPort, ReportsARaiseFirstAndOnceMoreWithinItsRaisedPart) {
     // a raised part timed from the raise, or counting a pause, lets a late wake or a pause
     // move the cube's picture onto the erased half of the frame.
     const ReadScript scripts[] = {
-        {"no raise", "r0 r0"},
-        {"each raise: a first report, then its raised part once", "r0 R r8 r8 r0 r0 R r8 r8 r0"},
-        {"a raise before the first read is not reported", "R r0 r0 R r8 r8 r0"},
+        {"no raise", "r0 r0 n0"},
+        {"each raise: a first report, then its raised part once", "r0 R r8 r8 r0 r0 R r8 r8 r0 n2"},
+        {"a raise before the first read is not reported", "R r0 r0 R r8 r8 r0 n1"},
         {"the raised part ends after 1 ms of running time", "r0 R r8 +1000 r0"},
         {"the raised part lasts until then", "r0 R r8 +999 r8 r0"},
         {"measured from the first report, however late it is", "r0 R +30000 r8 +999 r8 r0"},
         {"a pause does not count", "r0 R r8 P+5000 r8 r0"},
         {"the raised part before a newer raise, which stays pending", "r0 R r8 R r8 r8 r8 r0"},
-        {"raises not yet read count as one", "r0 R R R r8 r8 r0"},
+        {"raises not yet read are reported as one, and counted as all", "r0 R R R r8 r8 r0 n3"},
         {"a read after the raised part finds a newer raise", "r0 R r8 +2000 R r8 r8 r0"},
     };
     for (const ReadScript& script : scripts) {
@@ -92,6 +93,9 @@ TEST(ReadPort, ReportsARaiseFirstAndOnceMoreWithinItsRaisedPart) {
                 f.retrace.raise();
             } else if (step[0] == 'r') {
                 EXPECT_EQ(f.port.read_port(STATUS_PORT), std::stoi(step.substr(1)))
+                    << "step " << index << " (" << step << ")";
+            } else if (step[0] == 'n') {
+                EXPECT_EQ(f.port.raises_reported(), std::stoul(step.substr(1)))
                     << "step " << index << " (" << step << ")";
             } else if (step[0] == '+') {
                 f.clock.advance_us(std::stoll(step.substr(1)));
@@ -200,7 +204,7 @@ TEST(WaitPort, XorFormWaitsUntilNoRetraceIsReported) {
     // for bit 3 clear must read past both reports of a raise, without waiting for another.
     PortFixture f;
     f.clock.set_us(0);
-    Helper helper(f.state, std::chrono::milliseconds(3000), [] {});
+    Helper helper(f.state, std::chrono::milliseconds(0), [] {});  // stops a wait that hangs
     f.raise_after_first_read();
     f.port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, 1);
     EXPECT_EQ(f.reports_left(), 0);

@@ -5,8 +5,11 @@
 
 namespace tq::e2e {
 
-ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int screen_height)
-    : xvfb(screen_width, screen_height), run(path, xvfb.display_name()), x(xvfb.display_name()) {
+ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int screen_height,
+                                 const std::vector<std::string>& arguments)
+    : xvfb(screen_width, screen_height),
+      run(path, xvfb.display_name(), arguments),
+      x(xvfb.display_name()) {
     const std::optional<WindowId> found = x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);
     if (!found) {
         std::ostringstream message;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/x_session.h"
@@ -19,7 +20,8 @@ inline constexpr std::chrono::milliseconds WINDOW_APPEAR_BOUND{20000};
 
 struct ProgramOnScreen {
     // Throws std::runtime_error when the server does not start or no window appears in time.
-    ProgramOnScreen(const std::string& path, int screen_width, int screen_height);
+    ProgramOnScreen(const std::string& path, int screen_width, int screen_height,
+                    const std::vector<std::string>& arguments = {});
 
     XvfbServer xvfb;
     ProgramRun run;

@@ -1,0 +1,55 @@
+#include "benchmark/benchmark_main.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "benchmark/command_line.h"
+#include "benchmark/run_sequence.h"
+#include "runtime/app/runtime.h"
+#include "runtime/platform/process.h"
+
+namespace tq {
+
+namespace {
+
+constexpr int EXIT_BAD_OPTION = 2;
+
+}  // namespace
+
+void benchmark_main(int argc, char** argv, const Workload& default_workload) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    // Kept until the process ends: the toolkit holds on to the argument vector.
+    const auto* line = new CommandLine(parse_command_line(arguments, default_workload));
+    // Messages name the program as its file is named, without the folder.
+    std::string program = arguments.empty() ? "tessaloquine" : arguments[0];
+    program.erase(0, program.find_last_of('/') + 1);
+    switch (line->action) {
+        case CommandAction::help:
+            std::fputs(usage_text(program).c_str(), stdout);
+            platform::exit_process(0);
+        case CommandAction::version:
+            std::fputs(version_text().c_str(), stdout);
+            platform::exit_process(0);
+        case CommandAction::usage_error:
+            std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n",
+                         program.c_str(), line->error.c_str(), program.c_str());
+            platform::exit_process(EXIT_BAD_OPTION);
+        case CommandAction::run:
+            break;
+    }
+    auto* toolkit_argv = new std::vector<char*>();
+    for (const std::string& argument : line->toolkit_arguments) {
+        toolkit_argv->push_back(const_cast<char*>(argument.c_str()));
+    }
+    toolkit_argv->push_back(nullptr);
+
+    // Lives until the process ends from the display-loop thread; never destroyed.
+    auto* runtime = new Runtime();
+    if (!line->display_name.empty()) runtime->use_display(line->display_name);
+    const RunOptions options = line->options;
+    runtime->start(static_cast<int>(line->toolkit_arguments.size()), toolkit_argv->data(),
+                   [options](Runtime& rt) { run_benchmark(rt, options); });
+}
+
+}  // namespace tq

@@ -1,0 +1,102 @@
+#include "benchmark/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#ifndef TQ_VERSION
+#define TQ_VERSION "unknown"
+#endif
+
+namespace tq {
+
+namespace {
+
+// The window toolkit's own options on X11; the first two take a value.
+constexpr std::array<std::string_view, 2> TOOLKIT_OPTIONS_WITH_VALUE = {"-display", "-geometry"};
+constexpr std::array<std::string_view, 5> TOOLKIT_FLAGS = {"-iconic", "-sync", "-direct",
+                                                           "-indirect", "-gldebug"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& options, std::string_view argument) {
+    return std::find(options.begin(), options.end(), argument) != options.end();
+}
+
+CommandLine usage_error(std::string error) {
+    CommandLine line;
+    line.action = CommandAction::usage_error;
+    line.error = std::move(error);
+    return line;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments,
+                               const Workload& default_workload) {
+    CommandLine line;
+    line.options.workload = default_workload;
+    line.toolkit_arguments.push_back(arguments.empty() ? "tessaloquine" : arguments[0]);
+    bool options_ended = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            line.toolkit_arguments.push_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help") {
+            line.action = CommandAction::help;
+            return line;
+        } else if (argument == "--version") {
+            line.action = CommandAction::version;
+            return line;
+        } else if (argument == "--windowed") {
+            line.options.windowed = true;
+        } else if (argument == "--short") {
+            line.options.workload = SHORT_WORKLOAD;
+        } else if (argument == "--json") {
+            line.options.report = ReportFormat::json;
+        } else if (among(TOOLKIT_OPTIONS_WITH_VALUE, argument)) {
+            if (i + 1 == arguments.size()) {
+                return usage_error("option '" + argument + "' needs a value");
+            }
+            if (argument == "-display") line.display_name = arguments[i + 1];
+            line.toolkit_arguments.push_back(argument);
+            line.toolkit_arguments.push_back(arguments[++i]);
+        } else if (among(TOOLKIT_FLAGS, argument)) {
+            line.toolkit_arguments.push_back(argument);
+        } else {
+            return usage_error("unknown option '" + argument + "'");
+        }
+    }
+    return line;
+}
+
+std::string usage_text(const std::string& program_name) {
+    return "Usage: " + program_name + " [OPTION]... [TOOLKIT OPTION]...\n" +
+           R"(A graphics benchmark: a wireframe cube flies at you 750 times, every drawn and every
+erased picture paced on an emulated vertical retrace; the result is the time in seconds.
+
+Options:
+  --windowed  keep the 640x350 window instead of switching to full screen
+  --short     run the short workload: two passes, about five seconds
+  --json      print the report of a completed run as one JSON object
+  --help      show this help and exit
+  --version   show the version and exit
+The window toolkit's options work as well: -display NAME, -geometry WxH+X+Y, -iconic,
+-sync, -direct, -indirect, -gldebug.
+
+Keys:
+  any key               start the run; on the result, bring up the end prompt; then end
+  Alt+Enter             full screen stretched, smoothed, square pixels, smoothed, windowed
+  Pause                 hold the program until the next key (the pause counts in the result)
+  Ctrl+Break, Alt+F4    end at once, without a result
+
+A completed run prints its result and the figures behind it on standard output.
+Exit status: 0 when the program ends, however it is ended; 1 without a usable display;
+2 for a bad option.
+)";
+}
+
+std::string version_text() { return std::string("tessaloquine ") + TQ_VERSION + "\n"; }
+
+}  // namespace tq

@@ -1,0 +1,29 @@
+// What a run of the benchmark is asked for: its workload, whether it stays in the window,
+// and the form of its report.
+#pragma once
+
+#include <cstdint>
+
+namespace tq {
+
+// How many cycles of colour passes the timed span runs; each pass animates the cube from
+// distance 800 to 40.
+struct Workload {
+    std::int16_t cycles;
+    std::int16_t colours;
+};
+
+inline constexpr Workload FULL_WORKLOAD{50, 15};
+// The same program with a workload of a few seconds: one cycle of two passes.
+inline constexpr Workload SHORT_WORKLOAD{1, 2};
+
+enum class ReportFormat { lines, json };
+
+struct RunOptions {
+    Workload workload = FULL_WORKLOAD;
+    // Stay in the 640x350 window instead of switching to full screen at start.
+    bool windowed = false;
+    ReportFormat report = ReportFormat::lines;
+};
+
+}  // namespace tq

@@ -1,0 +1,70 @@
+// The report of a completed run on standard output: the result as a script can take it, and
+// the figures that explain it (frames, the retrace raises they consumed, the frames that
+// cost two intervals, the display loop's interval, the time paused).
+//
+// THREADING: program thread only. Counting a frame is two integer additions: no allocation
+// and no lock on the animation's path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "benchmark/cube_scene.h"
+#include "benchmark/run_options.h"
+#include "runtime/core/program_clock.h"
+#include "runtime/devices/raise_intervals.h"
+#include "runtime/devices/status_port.h"
+
+namespace tq {
+
+struct RunFigures {
+    double result_s = 0.0;  // the number shown
+    std::uint64_t frames = 0;
+    std::uint64_t retraces = 0;
+    std::uint64_t frames_two_intervals = 0;
+    double interval_mean_ms = 0.0;
+    double interval_p99_ms = 0.0;
+    double paused_s = 0.0;
+};
+
+// The report as printed. `result_text` is the result as the screen shows it, without its
+// leading blank. Pure.
+std::string format_report(const RunFigures& figures, std::string_view result_text,
+                          ReportFormat format);
+
+// Follows the timed span: begin() at its start, count_frame() per animation frame with the
+// raises the frame's waits were reported, figures() at its end.
+class RunReport {
+public:
+    RunReport(const RaiseIntervals& intervals, const ProgramClock& clock);
+
+    void begin();
+    void count_frame(std::uint32_t raises) {
+        ++frames_;
+        retraces_ += raises;
+        frames_two_intervals_ += raises >= 2 ? 1 : 0;
+    }
+    RunFigures figures(double result_s) const;
+
+    // One animation frame of the timed span, counted by the raises its waits were reported.
+    void counted_frame(CubeScene& scene, const StatusPort& port, std::int16_t distance,
+                       std::int16_t colour) {
+        const std::uint32_t raises_before = port.raises_reported();
+        scene.animation_frame(distance, colour);
+        count_frame(port.raises_reported() - raises_before);
+    }
+
+private:
+    const RaiseIntervals& intervals_;
+    const ProgramClock& clock_;
+    // Made before the run, so that the span's start allocates nothing.
+    std::unique_ptr<RaiseIntervals::Mark> span_start_;
+    std::int64_t paused_at_start_us_ = 0;
+    std::uint64_t frames_ = 0;
+    std::uint64_t retraces_ = 0;
+    std::uint64_t frames_two_intervals_ = 0;
+};
+
+}  // namespace tq

@@ -1,0 +1,149 @@
+// End-to-end tests of the command line and the report on standard output: the real program,
+// its options, its exit status and what a script would read from it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/benchmark_screens.h"
+#include "tests/e2e/rig/program_on_screen.h"
+#include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/wait.h"
+
+// Xlib's key symbols last: its macros would clash with the headers above.
+#include <X11/keysym.h>
+
+namespace tq::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr milliseconds EXIT_BOUND{10000};
+#else
+constexpr milliseconds EXIT_BOUND{2000};
+#endif
+constexpr milliseconds STILL_WINDOWED_CHECK{1500};
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* in_stdout;
+    const char* in_stderr;
+};
+
+// Guards against options that open a window, need a display or end with the wrong status,
+// and an unknown option that is handed on silently instead of refused.
+TEST(CommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
+    const OptionCase cases[] = {
+        {"help", {"--help"}, 0, "--windowed", ""},
+        {"help lists the keys", {"--help"}, 0, "Alt+Enter", ""},
+        {"version", {"--version"}, 0, "tessaloquine ", ""},
+        {"help first wins over a bad option after it", {"--help", "--bogus"}, 0, "Usage:", ""},
+        {"unknown option", {"--bogus"}, 2, "", "unknown option '--bogus'"},
+        {"unknown toolkit-like option", {"-fullscreen"}, 2, "", "Try 'tessaloquine --help'"},
+        {"toolkit option without its value", {"-display"}, 2, "", "needs a value"},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(PROGRAM_PATH, std::nullopt, c.arguments);
+        const ExitStatus status = run.wait_exit(EXIT_BOUND);
+        EXPECT_TRUE(status.exited_with(c.status)) << status;
+        const std::string out = run.stdout_text();
+        const std::string err = run.stderr_text();
+        EXPECT_NE(out.find(c.in_stdout), std::string::npos) << out;
+        EXPECT_NE(err.find(c.in_stderr), std::string::npos) << err;
+        if (c.status == 2) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2)
+                << "one line and the usage hint: " << err;
+        }
+    }
+}
+
+// Guards against --windowed being ignored (the window going full screen) or keeping the
+// start-up window's 640x400 instead of the picture's size.
+TEST(CommandLineTest, WindowedKeepsThePicturesSizeAndStillRuns) {
+    ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {"--windowed"});
+    const auto window_is_picture_sized = [&] {
+        const std::optional<WindowInfo> info = program.x.window_info(program.window);
+        return info && info->rect.width == PAGE_WIDTH && info->rect.height == PAGE_HEIGHT;
+    };
+    ASSERT_TRUE(wait_until(window_is_picture_sized, TITLE_BOUND));
+    std::this_thread::sleep_for(STILL_WINDOWED_CHECK);
+    EXPECT_TRUE(window_is_picture_sized()) << "the window changed size";
+    program.x.give_focus(program.window);
+    program.x.press_key(XK_Pause, {XK_Control_L});
+    EXPECT_TRUE(program.run.wait_exit(EXIT_BOUND).exited_with(0));
+    expect_no_sanitizer_report(program.run);
+}
+
+// The lines of a completed run's report, read after the result is on the screen.
+std::string report_after_result(ProgramOnScreen& program, std::string& shown_number) {
+    const std::optional<ResultScreen> result = wait_for_result(program);
+    if (!result) return {};
+    shown_number = result->number_text.substr(result->number_text[0] == ' ' ? 1 : 0);
+    std::string report;
+    wait_until([&] { return !(report = program.run.stdout_text()).empty(); }, milliseconds{2000});
+    std::printf("%s", report.c_str());
+    return report;
+}
+
+// Guards against a report whose result differs from the screen's, that is missing or
+// malformed, or counts the frames wrongly.
+TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
+    {
+        SCOPED_TRACE("lines");
+        ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+        ASSERT_NO_FATAL_FAILURE(start_run(program));
+        std::string shown;
+        const std::string report = report_after_result(program, shown);
+        std::istringstream lines(report);
+        std::string first;
+        std::getline(lines, first);
+        EXPECT_EQ(first, "Tessaloquine result: " + shown + " s") << report;
+        EXPECT_NE(report.find("animation frames: " + std::to_string(SHORT_FRAMES)),
+                  std::string::npos)
+            << report;
+        expect_no_sanitizer_report(program.run);
+    }
+    {
+        SCOPED_TRACE("json");
+        ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {"--json"});
+        ASSERT_NO_FATAL_FAILURE(start_run(program));
+        std::string shown;
+        const std::string report = report_after_result(program, shown);
+        const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
+        ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
+        EXPECT_EQ(json.value("result", -1.0), std::stod(shown)) << report;
+        EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES);
+        EXPECT_GE(json.value("retraces", 0), SHORT_FRAMES);
+        for (const char* member : {"frames_two_intervals", "interval_mean_ms", "interval_p99_ms",
+                                   "paused_s"}) {
+            EXPECT_TRUE(json.contains(member) && json[member].is_number()) << member;
+        }
+        expect_no_sanitizer_report(program.run);
+    }
+}
+
+// Guards against a run that ends early still printing a report a script would take for a
+// result.
+TEST(CommandLineTest, ARunEndedEarlyPrintsNothing) {
+    ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ASSERT_NO_FATAL_FAILURE(start_run(program));
+    program.x.press_key(XK_Pause, {XK_Control_L});
+    EXPECT_TRUE(program.run.wait_exit(EXIT_BOUND).exited_with(0));
+    EXPECT_EQ(program.run.stdout_text(), "");
+    expect_no_sanitizer_report(program.run);
+}
+
+}  // namespace
+}  // namespace tq::e2e

@@ -1,0 +1,98 @@
+#include "benchmark/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include <string>
+#include <vector>
+
+#include "benchmark/run_report.h"
+
+namespace tq {
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    CommandAction action;
+    std::vector<std::string> toolkit;  // after the program name
+    bool windowed = false;
+    bool short_workload = false;
+    bool json = false;
+    std::string display = "";
+};
+
+// Guards against our options reaching the toolkit, the toolkit's being refused or losing
+// their values, and anything unknown being run with instead of refused.
+TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
+    const ParseCase cases[] = {
+        {"no options", {}, CommandAction::run, {}},
+        {"ours", {"--windowed", "--short", "--json"}, CommandAction::run, {}, true, true, true},
+        {"toolkit options with values",
+         {"-display", ":3", "-geometry", "320x200+5+5", "-iconic"},
+         CommandAction::run,
+         {"-display", ":3", "-geometry", "320x200+5+5", "-iconic"},
+         false, false, false, ":3"},
+        {"a value that looks like our option stays a value",
+         {"-geometry", "--short"}, CommandAction::run, {"-geometry", "--short"}},
+        {"plain words go to the toolkit", {"word", "-"}, CommandAction::run, {"word", "-"}},
+        {"after -- nothing is an option", {"--", "--bogus"}, CommandAction::run, {"--bogus"}},
+        {"help", {"--windowed", "--help", "--bogus"}, CommandAction::help, {}, true},
+        {"version", {"--version"}, CommandAction::version, {}},
+        {"unknown", {"--short", "--bogus"}, CommandAction::usage_error, {}},
+        {"toolkit option lacking its value", {"-geometry"}, CommandAction::usage_error, {}},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"tessaloquine"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = parse_command_line(arguments, FULL_WORKLOAD);
+        EXPECT_EQ(line.action, c.action);
+        if (c.action == CommandAction::usage_error) {
+            EXPECT_FALSE(line.error.empty());
+            continue;
+        }
+        if (c.action != CommandAction::run) continue;
+        std::vector<std::string> toolkit{"tessaloquine"};
+        toolkit.insert(toolkit.end(), c.toolkit.begin(), c.toolkit.end());
+        EXPECT_EQ(line.toolkit_arguments, toolkit);
+        EXPECT_EQ(line.options.windowed, c.windowed);
+        EXPECT_EQ(line.options.workload.cycles, c.short_workload ? SHORT_WORKLOAD.cycles
+                                                                 : FULL_WORKLOAD.cycles);
+        EXPECT_EQ(line.options.report == ReportFormat::json, c.json);
+        EXPECT_EQ(line.display_name, c.display);
+    }
+}
+
+// Guards the report's form: the result exactly as the screen shows it, every figure, and
+// JSON that stays valid.
+TEST(FormatReport, LinesAndJson) {
+    RunFigures f;
+    f.result_s = 1866.27734375;
+    f.frames = 114750;
+    f.retraces = 114752;
+    f.frames_two_intervals = 2;
+    f.interval_mean_ms = 16.2634;
+    f.interval_p99_ms = 17.28;
+    f.paused_s = 1.5;
+    EXPECT_EQ(format_report(f, "1866.27734375", ReportFormat::lines),
+              "Tessaloquine result: 1866.27734375 s\n"
+              "  animation frames: 114750\n"
+              "  retrace raises they consumed: 114752\n"
+              "  frames that cost two intervals: 2\n"
+              "  display loop interval: mean 16.263 ms, 99th percentile 17.28 ms\n"
+              "  time held by Pause: 1.500 s\n");
+    EXPECT_EQ(format_report(f, "1866.27734375", ReportFormat::json),
+              "{\"result\": 1866.27734375, \"frames\": 114750, \"retraces\": 114752, "
+              "\"frames_two_intervals\": 2, \"interval_mean_ms\": 16.263, \"interval_p99_ms\": "
+              "17.28, \"paused_s\": 1.500}\n");
+    f.result_s = -0.5;  // a run across midnight
+    f.interval_mean_ms = std::numeric_limits<double>::quiet_NaN();
+    const std::string json = format_report(f, "-.5", ReportFormat::json);
+    EXPECT_NE(json.find("\"result\": -0.5,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"interval_mean_ms\": null"), std::string::npos) << json;
+}
+
+}  // namespace
+}  // namespace tq
