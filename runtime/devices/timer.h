@@ -18,6 +18,8 @@ namespace tq {
 inline constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 inline constexpr std::uint32_t MS_PER_DAY = 86400000;
 inline constexpr int SLEEP_POLL_MS = 9;
+// The wait for the calendar's next second lasts a second at most.
+inline constexpr std::int64_t ORIGIN_WAIT_LIMIT_MS = 1000;
 
 struct TimerOrigin {
     // Low 32 bits of the clock at the instant the calendar's second changed.
@@ -35,7 +37,7 @@ class Timer {
     Timer(ErrorTrap& errors, const platform::Clock& clock, std::atomic<std::int32_t>& sleep_break);
 
     // Waits for the calendar's next second (up to one second, without sleeping) so that the
-    // origin falls on its edge.
+    // origin falls on its edge; a calendar that does not move is taken as it is.
     void capture_timer_origin();
     double timer_read();
     // Returns at the first key-down after it began, or when the program stops.

@@ -22,7 +22,8 @@ class FakeClock : public platform::Clock {
     std::int64_t elapsed_us() const override { return elapsed * 1000; }
     std::int64_t calendar_seconds() const override {
         ++calendar_reads;
-        if (calendar == -1) return -1;
+        elapsed += ms_per_calendar_read;
+        if (calendar == -1 || frozen) return calendar;
         return calendar_reads > 3 ? calendar + 1 : calendar;
     }
     std::optional<std::int32_t> local_second_of_day(std::int64_t t) const override {
@@ -30,7 +31,9 @@ class FakeClock : public platform::Clock {
         return second_of_day;
     }
 
-    std::int64_t elapsed = 5000;
+    mutable std::int64_t elapsed = 5000;
+    std::int64_t ms_per_calendar_read = 0;
+    bool frozen = false;  // the calendar never turns to the next second
     std::int64_t calendar = 1000;
     std::optional<std::int32_t> second_of_day;
     mutable int calendar_reads = 0;
@@ -62,6 +65,19 @@ TEST(CaptureTimerOrigin, FallsBackWithoutCalendarOrLocalTime) {
     EXPECT_EQ(f.timer_clock.calendar_reads, 1);
     EXPECT_EQ(f.timer_clock.converted, 0);
     EXPECT_EQ(f.timer.origin().origin_day_ms, 0u);
+}
+
+TEST(CaptureTimerOrigin, TakesAFrozenCalendarAsItIsAfterASecond) {
+    // Guards against start-up spinning for ever on a calendar that never moves.
+    TimerFixture f;
+    f.timer_clock.frozen = true;
+    f.timer_clock.ms_per_calendar_read = 10;
+    f.timer_clock.second_of_day = 12 * 3600;
+    f.timer.capture_timer_origin();
+    EXPECT_EQ(f.timer_clock.calendar_reads, 101);
+    EXPECT_EQ(f.timer_clock.converted, 1000);
+    EXPECT_EQ(f.timer.origin().origin_clock_ms, 6010u);
+    EXPECT_EQ(f.timer.origin().origin_day_ms, 43200000u);
 }
 
 struct TimerCase {
