@@ -5,6 +5,7 @@
 #include "runtime/platform/process.h"
 #include "runtime/platform/startup.h"
 #include "runtime/platform/toolkit_window_hook.h"
+#include "runtime/platform/x11_display_loss.h"
 
 namespace tq {
 
@@ -26,6 +27,7 @@ void Runtime::run_timer_events() {
 }
 
 void Runtime::start(int argc, char** argv, ProgramEntry program) {
+    platform::end_process_when_a_display_is_lost();
     platform::change_to_executable_folder();
     command_line_ = join_command_line(argc, argv);
     keyboard.seed_held_keys();
@@ -49,6 +51,9 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
                 [this](platform::ToolkitKey key, bool pressed) {
                     keyboard.pause_key_event(key == platform::ToolkitKey::break_key, pressed);
                 },
+            .focus_lost = [this] { keyboard.release_held_keys(); },
+            .focus_regained =
+                [this](const platform::HeldKeyStates& down) { keyboard.hold_keys_down(down); },
         });
     });
 }

@@ -77,7 +77,9 @@ void Presentation::open_window_and_run(int& argc, char** argv, KeyInput* keys,
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(STARTUP_WINDOW_WIDTH, STARTUP_WINDOW_HEIGHT);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) platform::exit_process(EXIT_DISPLAY_MODE_IMPOSSIBLE);
-    glutCreateWindow(settings_.title_for_new_window().c_str());
+    const std::string title = settings_.title_for_new_window();
+    glutCreateWindow(title.c_str());
+    platform::name_toolkit_window(title);
     state_.window_exists.store(1);
 
     const GLenum glew_status = glewInit();
@@ -130,7 +132,10 @@ void Presentation::on_reshape(int width, int height) {
 void Presentation::on_display() {
     if (drawing_busy_) return;
     drawing_busy_ = true;
-    if (auto title = settings_.take_changed_title()) glutSetWindowTitle(title->c_str());
+    if (auto title = settings_.take_changed_title()) {
+        glutSetWindowTitle(title->c_str());
+        platform::name_toolkit_window(*title);
+    }
 
     const FrameChoice choice = frames_.take_newest_for_showing();
     if (choice.index == NO_FRAME) {

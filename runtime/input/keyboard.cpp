@@ -104,6 +104,19 @@ std::optional<KeyEntry> decode(std::uint16_t value, std::uint8_t scan_code) {
     return KeyEntry{static_cast<std::uint8_t>(value), scan_code};
 }
 
+// The keys the platform reports down, with their codes, in the order start-up presses them.
+std::array<std::pair<bool, std::int32_t>, 7> modifier_keys(const platform::HeldKeyStates& keys) {
+    return {{
+        {keys.scroll_lock, KEY_SCROLL_LOCK},
+        {keys.left_shift, KEY_LEFT_SHIFT},
+        {keys.right_shift, KEY_RIGHT_SHIFT},
+        {keys.left_ctrl, KEY_LEFT_CTRL},
+        {keys.right_ctrl, KEY_RIGHT_CTRL},
+        {keys.left_alt, KEY_LEFT_ALT},
+        {keys.right_alt, KEY_RIGHT_ALT},
+    }};
+}
+
 }  // namespace
 
 constexpr std::array<KeyboardRow, KEYBOARD_TABLE_ROWS> KEYBOARD_TABLE = make_keyboard_table();
@@ -313,18 +326,26 @@ void Keyboard::lock_key_sync() {
     }
 }
 
+void Keyboard::release_held_keys() {
+    std::lock_guard lock(lock_);
+    std::erase_if(held_keys_, [](std::int32_t code) {
+        return code != KEY_CAPS_LOCK && code != KEY_NUM_LOCK && code != SCROLL_LOCK_ON;
+    });
+}
+
+void Keyboard::hold_keys_down(const platform::HeldKeyStates& down) {
+    std::lock_guard lock(lock_);
+    for (const auto& [is_down, code] : modifier_keys(down)) {
+        if (is_down) held_keys_.insert(code);
+    }
+}
+
 void Keyboard::seed_held_keys() {
     const platform::LockKeyStates locks = key_states_.lock_states();
     const platform::HeldKeyStates keys = key_states_.held_keys();
     std::lock_guard lock(lock_);
     if (locks.scroll_lock) held_keys_.insert(SCROLL_LOCK_ON);
-    const std::pair<bool, std::int32_t> held_at_start[] = {
-        {keys.scroll_lock, KEY_SCROLL_LOCK}, {keys.left_shift, KEY_LEFT_SHIFT},
-        {keys.right_shift, KEY_RIGHT_SHIFT}, {keys.left_ctrl, KEY_LEFT_CTRL},
-        {keys.right_ctrl, KEY_RIGHT_CTRL},   {keys.left_alt, KEY_LEFT_ALT},
-        {keys.right_alt, KEY_RIGHT_ALT},
-    };
-    for (const auto& [down, code] : held_at_start) {
+    for (const auto& [down, code] : modifier_keys(keys)) {
         if (down) key_down(code);
     }
     if (locks.caps_lock) key_down(KEY_CAPS_LOCK);

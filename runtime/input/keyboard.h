@@ -123,6 +123,14 @@ class Keyboard : public KeyInput {
 
     // Display-loop thread: follows the lock keys, which no key callback reports.
     void lock_key_sync();
+    // Main thread, when the window loses the keyboard focus: releases that happen elsewhere
+    // never arrive, so every held key is let go now, without events or queue entries. The
+    // lock states stay: they are the locks' own, not keys.
+    void release_held_keys();
+    // Main thread, when the focus comes back: the modifiers down at that moment are held
+    // again, without events, so that an Alt held over the switch still counts and coming
+    // back ends no wait.
+    void hold_keys_down(const platform::HeldKeyStates& down);
     // Start-up, before the program and display-loop threads start.
     void seed_held_keys();
 

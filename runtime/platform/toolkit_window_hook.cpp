@@ -6,6 +6,10 @@
 #include <X11/Xlibint.h>
 #include <X11/keysym.h>
 
+#include <string>
+
+#include "runtime/platform/x11_modifier_keys.h"
+
 namespace tq::platform {
 
 namespace {
@@ -17,9 +21,17 @@ struct Hook {
     Atom wm_protocols = None;
     Atom wm_delete_window = None;
     KeyCode pause_keycode = 0;
+    ModifierKeyCodes modifier_keys;
+    Window window = None;
+    // The server sends the keymap right after the focus comes in.
+    bool keymap_awaited = false;
     WireToEvent previous_client_message = nullptr;
     WireToEvent previous_key_press = nullptr;
     WireToEvent previous_key_release = nullptr;
+    WireToEvent previous_focus_in = nullptr;
+    WireToEvent previous_focus_out = nullptr;
+    WireToEvent previous_keymap = nullptr;
+    WireToEvent previous_destroy = nullptr;
 };
 
 // Xlib's converters take no context, so the one hook of the process is reached from here.
@@ -62,6 +74,52 @@ Bool convert_key_release(Display* display, XEvent* event, xEvent* wire) {
     return convert_key(display, event, wire, installed_hook->previous_key_release, false);
 }
 
+Bool convert_focus(Display* display, XEvent* event, xEvent* wire, WireToEvent previous) {
+    const Bool keep = previous(display, event, wire);
+    const XFocusChangeEvent& focus = event->xfocus;
+    // Focus moving to or from a window inside ours is not the window's focus changing.
+    if (!keep || focus.window != installed_hook->window || focus.detail == NotifyInferior) {
+        return keep;
+    }
+    if (focus.type == FocusOut) {
+        installed_hook->keymap_awaited = false;
+        if (installed_hook->handlers.focus_lost) installed_hook->handlers.focus_lost();
+    } else {
+        installed_hook->keymap_awaited = true;
+    }
+    return keep;
+}
+
+Bool convert_focus_in(Display* display, XEvent* event, xEvent* wire) {
+    return convert_focus(display, event, wire, installed_hook->previous_focus_in);
+}
+
+Bool convert_focus_out(Display* display, XEvent* event, xEvent* wire) {
+    return convert_focus(display, event, wire, installed_hook->previous_focus_out);
+}
+
+Bool convert_keymap(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = installed_hook->previous_keymap(display, event, wire);
+    if (keep && installed_hook->keymap_awaited) {
+        installed_hook->keymap_awaited = false;
+        if (installed_hook->handlers.focus_regained) {
+            installed_hook->handlers.focus_regained(
+                held_in_keymap(event->xkeymap.key_vector, installed_hook->modifier_keys));
+        }
+    }
+    return keep;
+}
+
+// Another client destroyed the window: nothing is left to show or to close, so it counts as
+// closing it.
+Bool convert_destroy(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = installed_hook->previous_destroy(display, event, wire);
+    if (keep && event->xdestroywindow.window == installed_hook->window) {
+        installed_hook->handlers.close_requested();
+    }
+    return keep;
+}
+
 }  // namespace
 
 bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
@@ -72,11 +130,23 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     hook.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hook.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     hook.pause_keycode = XKeysymToKeycode(display, XK_Pause);
+    hook.modifier_keys = find_modifier_keys(display);
+    hook.window = glXGetCurrentDrawable();
     installed_hook = &hook;
     // XESetWireToEvent takes the display lock itself.
     hook.previous_client_message = XESetWireToEvent(display, ClientMessage, convert_client_message);
     hook.previous_key_press = XESetWireToEvent(display, KeyPress, convert_key_press);
     hook.previous_key_release = XESetWireToEvent(display, KeyRelease, convert_key_release);
+    hook.previous_focus_in = XESetWireToEvent(display, FocusIn, convert_focus_in);
+    hook.previous_focus_out = XESetWireToEvent(display, FocusOut, convert_focus_out);
+    hook.previous_keymap = XESetWireToEvent(display, KeymapNotify, convert_keymap);
+    hook.previous_destroy = XESetWireToEvent(display, DestroyNotify, convert_destroy);
+    // The toolkit asks for neither focus changes nor keymaps; add them to what it asks for.
+    XWindowAttributes attributes{};
+    if (hook.window != None && XGetWindowAttributes(display, hook.window, &attributes)) {
+        XSelectInput(display, hook.window,
+                     attributes.your_event_mask | FocusChangeMask | KeymapStateMask);
+    }
     // A close request that came in while the window was being set up was converted without
     // the hook and waits in the queue; left there, the toolkit would destroy the window.
     XEvent queued;
@@ -84,6 +154,26 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
         hook.handlers.close_requested();
     }
     return true;
+}
+
+void name_toolkit_window(std::string_view title) {
+    Display* display = glXGetCurrentDisplay();
+    const Window window = glXGetCurrentDrawable();
+    if (display == nullptr || window == None) return;
+    std::string utf8;
+    for (const char c : title) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
 }
 
 bool toolkit_window_unmanaged() {

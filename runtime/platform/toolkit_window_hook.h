@@ -1,6 +1,8 @@
 // Sees events on the window toolkit's own X connection before the toolkit does: the close
-// request, which the toolkit would answer by destroying the window, and the Pause and
-// Break keys, which it does not report.
+// request, which the toolkit would answer by destroying the window; the window destroyed by
+// another client, which the toolkit does not report; the Pause and Break keys, which it does
+// not report either; and the keyboard focus leaving and coming back, in order with the key
+// events, since keys released while the focus is away never reach the window.
 //
 // THREADING: install on the main thread after the toolkit created its window and made its
 // context current. The handlers then run on the main thread inside Xlib's event conversion,
@@ -8,18 +10,30 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
+
+#include "runtime/platform/x11_keyboard_state.h"
 
 namespace tq::platform {
 
 enum class ToolkitKey { pause, break_key };
 
 struct ToolkitWindowHandlers {
+    // The close button, or the window destroyed by another client.
     std::function<void()> close_requested;
     std::function<void(ToolkitKey key, bool pressed)> key;
+    std::function<void()> focus_lost;
+    // The focus is back; the modifier keys down at that moment.
+    std::function<void(const HeldKeyStates& down)> focus_regained;
 };
 
 // Returns false when there is no current toolkit connection to watch.
 bool install_toolkit_window_hook(ToolkitWindowHandlers handlers);
+
+// Names the toolkit's window in _NET_WM_NAME as well, in UTF-8, as desktop programs do; the
+// toolkit sets only WM_NAME, whose bytes are Latin-1, as `title`'s are taken to be. Main
+// thread, with the toolkit's context current.
+void name_toolkit_window(std::string_view title);
 
 // True when no window manager looks after the toolkit's window. The toolkit's full-screen
 // switch then takes the window's own position for a frame border and shifts the window off

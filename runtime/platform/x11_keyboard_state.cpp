@@ -4,16 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "runtime/platform/x11_modifier_keys.h"
+
 namespace tq::platform {
-
-namespace {
-
-// A key whose keysym has no keycode in the server's map reads as not held.
-bool keycode_down(const char (&keymap)[32], KeyCode keycode) {
-    return keycode != 0 && (keymap[keycode / 8] & (1 << (keycode % 8))) != 0;
-}
-
-}  // namespace
 
 // How one lock's state is read: from its named indicator, or for keymaps without one from
 // the locked modifier that stands for it.
@@ -37,13 +30,7 @@ struct X11KeyboardState::Connection {
     // The server's state as its last notice told it.
     unsigned lit_indicators = 0;
     unsigned locked_mods = 0;
-    KeyCode scroll_lock = 0;
-    KeyCode left_shift = 0;
-    KeyCode right_shift = 0;
-    KeyCode left_ctrl = 0;
-    KeyCode right_ctrl = 0;
-    KeyCode left_alt = 0;
-    KeyCode right_alt = 0;
+    ModifierKeyCodes modifier_keys;
 
     ~Connection() {
         if (display != nullptr) XCloseDisplay(display);
@@ -103,13 +90,7 @@ X11KeyboardState::Connection* X11KeyboardState::connection() {
         XkbStateRec state{};
         if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) c->locked_mods = state.locked_mods;
     }
-    c->scroll_lock = XKeysymToKeycode(display, XK_Scroll_Lock);
-    c->left_shift = XKeysymToKeycode(display, XK_Shift_L);
-    c->right_shift = XKeysymToKeycode(display, XK_Shift_R);
-    c->left_ctrl = XKeysymToKeycode(display, XK_Control_L);
-    c->right_ctrl = XKeysymToKeycode(display, XK_Control_R);
-    c->left_alt = XKeysymToKeycode(display, XK_Alt_L);
-    c->right_alt = XKeysymToKeycode(display, XK_Alt_R);
+    c->modifier_keys = find_modifier_keys(display);
     connection_ = std::move(c);
     return connection_.get();
 }
@@ -130,15 +111,7 @@ HeldKeyStates X11KeyboardState::held_keys() {
     if (c == nullptr) return {};
     char keymap[32] = {};
     XQueryKeymap(c->display, keymap);
-    return {
-        .scroll_lock = keycode_down(keymap, c->scroll_lock),
-        .left_shift = keycode_down(keymap, c->left_shift),
-        .right_shift = keycode_down(keymap, c->right_shift),
-        .left_ctrl = keycode_down(keymap, c->left_ctrl),
-        .right_ctrl = keycode_down(keymap, c->right_ctrl),
-        .left_alt = keycode_down(keymap, c->left_alt),
-        .right_alt = keycode_down(keymap, c->right_alt),
-    };
+    return held_in_keymap(keymap, c->modifier_keys);
 }
 
 }  // namespace tq::platform

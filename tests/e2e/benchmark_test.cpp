@@ -72,6 +72,7 @@ TEST(BenchmarkTest, TitleScreenShowsTheThreeLinesInFullScreen) {
     const std::optional<WindowInfo> info = program.x.window_info(program.window);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->title, "Tessaloquine");
+    EXPECT_EQ(program.x.utf8_window_name(program.window), "Tessaloquine") << "_NET_WM_NAME";
     EXPECT_EQ(info->rect.x, 0);
     EXPECT_EQ(info->rect.y, 0);
     EXPECT_EQ(info->rect.width, SCREEN_WIDTH);

@@ -409,6 +409,37 @@ TEST_F(KeyboardFixture, SeedRecordsHeldKeysWithoutQueueing) {
     EXPECT_EQ(sleep_break.load(), 0);
 }
 
+// Guards against a key released while the window had no focus staying held: a stuck Alt
+// turns the prompt's space into Alt+space (no entry) and a plain F4 into Alt+F4. Coming back
+// holds what is really down, and neither direction is a key event.
+TEST_F(KeyboardFixture, FocusLossLetsKeysGoAndItsReturnHoldsWhatIsDown) {
+    key_states.caps_lock.store(true);
+    keyboard.lock_key_sync();
+    keyboard.key_down(KEY_LEFT_ALT);
+    keyboard.key_down(KEY_LEFT_SHIFT);
+    sleep_break.store(0);
+
+    keyboard.release_held_keys();
+    EXPECT_FALSE(keyboard.is_held(KEY_LEFT_ALT));
+    EXPECT_FALSE(keyboard.is_held(KEY_LEFT_SHIFT));
+    EXPECT_TRUE(keyboard.is_held(KEY_CAPS_LOCK)) << "a lock state is not a key";
+    keyboard.key_down(' ');
+    EXPECT_EQ(read_all(), (std::vector<std::string>{" "}));
+    keyboard.key_down(KEY_F4);
+    EXPECT_EQ(state.end_request.load(), 0);
+    EXPECT_EQ(read_all(), (std::vector<std::string>{two(0x3E)}));
+
+    sleep_break.store(0);
+    keyboard.hold_keys_down({.right_ctrl = true});
+    EXPECT_TRUE(keyboard.is_held(KEY_RIGHT_CTRL));
+    EXPECT_FALSE(keyboard.is_held(KEY_LEFT_ALT));
+    EXPECT_EQ(sleep_break.load(), 0) << "coming back must end no wait";
+    keyboard.lock_key_sync();
+    EXPECT_EQ(sleep_break.load(), 0) << "the lock states were kept, so no lock changed";
+    keyboard.key_down('a');
+    EXPECT_EQ(read_all(), (std::vector<std::string>{"\x01"})) << "Ctrl+A";
+}
+
 // Guards the queue's publication between the key thread and the program thread (run under
 // ThreadSanitizer too), with a second writer of held keys from the display loop's lock sync.
 TEST_F(KeyboardFixture, WriterAndReaderThreadsKeepEveryKeyInOrder) {

@@ -6,8 +6,12 @@
 namespace tq::e2e {
 
 ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int screen_height,
-                                 const std::vector<std::string>& arguments)
+                                 const std::vector<std::string>& arguments,
+                                 WindowManagement management)
     : xvfb(screen_width, screen_height),
+      window_manager(management == WindowManagement::openbox
+                         ? std::make_unique<WindowManager>(xvfb.display_name())
+                         : nullptr),
       run(path, xvfb.display_name(), arguments),
       x(xvfb.display_name()) {
     const std::optional<WindowId> found = x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);

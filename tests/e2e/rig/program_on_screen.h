@@ -6,10 +6,12 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/window_manager.h"
 #include "tests/e2e/rig/x_session.h"
 #include "tests/e2e/rig/xvfb_server.h"
 
@@ -18,12 +20,16 @@ namespace tq::e2e {
 // Start-up of the program up to its window, generous for sanitizer builds on a busy machine.
 inline constexpr std::chrono::milliseconds WINDOW_APPEAR_BOUND{20000};
 
+enum class WindowManagement { none, openbox };
+
 struct ProgramOnScreen {
     // Throws std::runtime_error when the server does not start or no window appears in time.
     ProgramOnScreen(const std::string& path, int screen_width, int screen_height,
-                    const std::vector<std::string>& arguments = {});
+                    const std::vector<std::string>& arguments = {},
+                    WindowManagement management = WindowManagement::none);
 
     XvfbServer xvfb;
+    std::unique_ptr<WindowManager> window_manager;  // started before the program
     ProgramRun run;
     XSession x;
     WindowId window = 0;

@@ -97,12 +97,48 @@ XSession::XSession(const std::string& display_name) {
     }
 }
 
-XSession::~XSession() { XCloseDisplay(display_); }
+XSession::~XSession() {
+    // A connection to a server that is gone would end this process on its last request.
+    if (!abandoned_) XCloseDisplay(display_);
+}
+
+void XSession::abandon() { abandoned_ = true; }
 
 ScreenRect XSession::screen_rect() const {
     const int screen = DefaultScreen(display_);
     return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
 }
+
+namespace {
+
+// The top-level windows a client may own: under a window manager the clients it lists (its
+// frames are the root's children), else the root's children.
+std::vector<Window> top_level_windows(Display* display) {
+    const Atom client_list = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, bytes_after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), client_list, 0, 1024, False,
+                           XA_WINDOW, &type, &format, &items, &bytes_after, &data) == Success &&
+        type == XA_WINDOW && format == 32) {
+        const auto* listed = reinterpret_cast<const Window*>(data);
+        windows.assign(listed, listed + items);
+    }
+    if (data != nullptr) XFree(data);
+    if (!windows.empty()) return windows;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        windows.assign(children, children + count);
+    }
+    if (children != nullptr) XFree(children);
+    return windows;
+}
+
+}  // namespace
 
 std::optional<WindowId> XSession::wait_for_program_window(pid_t pid,
                                                           std::chrono::milliseconds bound) {
@@ -111,27 +147,19 @@ std::optional<WindowId> XSession::wait_for_program_window(pid_t pid,
     wait_until(
         [&] {
             ErrorScope errors(display_);
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children,
-                            &count)) {
-                return false;
-            }
             std::optional<WindowId> named;
-            for (unsigned int i = 0; i < count && !found; ++i) {
+            for (const Window window : top_level_windows(display_)) {
                 XWindowAttributes attributes;
-                if (!XGetWindowAttributes(display_, children[i], &attributes) ||
+                if (!XGetWindowAttributes(display_, window, &attributes) ||
                     attributes.map_state != IsViewable) {
                     continue;
                 }
-                if (cardinal_property(display_, children[i], net_wm_pid) == pid) {
-                    found = children[i];
-                } else if (!named && text_property(display_, children[i], XA_WM_NAME)) {
-                    named = children[i];
+                if (cardinal_property(display_, window, net_wm_pid) == pid) {
+                    found = window;
+                    break;
                 }
+                if (!named && text_property(display_, window, XA_WM_NAME)) named = window;
             }
-            if (children != nullptr) XFree(children);
             if (!found) found = named;
             return found.has_value();
         },
@@ -162,6 +190,14 @@ std::string XSession::window_title(WindowId window) {
     if (!title) title = text_property(display_, window, XA_WM_NAME);
     if (errors.failed() || !title) return {};
     return *title;
+}
+
+std::optional<std::string> XSession::utf8_window_name(WindowId window) {
+    ErrorScope errors(display_);
+    const std::optional<std::string> name =
+        text_property(display_, window, XInternAtom(display_, "_NET_WM_NAME", False));
+    if (errors.failed()) return std::nullopt;
+    return name;
 }
 
 ScreenImage XSession::read_screen(const ScreenRect& rect) {
@@ -202,6 +238,23 @@ void XSession::send_close_request(WindowId window) {
     ErrorScope errors(display_);
     XSendEvent(display_, window, False, NoEventMask, &event);
     errors.failed();
+}
+
+void XSession::destroy_window(WindowId window) {
+    ErrorScope errors(display_);
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+    errors.failed();
+}
+
+WindowId XSession::create_plain_window() {
+    const int screen = DefaultScreen(display_);
+    const Window window = XCreateSimpleWindow(display_, RootWindow(display_, screen), 10, 10, 200,
+                                              100, 0, BlackPixel(display_, screen),
+                                              WhitePixel(display_, screen));
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window;
 }
 
 void XSession::give_focus(WindowId window) {

@@ -49,6 +49,8 @@ class XSession {
     std::optional<WindowInfo> window_info(WindowId window);
     // _NET_WM_NAME when set, else WM_NAME; empty when neither is set or the window is gone.
     std::string window_title(WindowId window);
+    // _NET_WM_NAME alone, as UTF-8; nullopt when it is not set.
+    std::optional<std::string> utf8_window_name(WindowId window);
 
     // Pixels of the screen inside `rect`, clipped to the screen; empty when that is nothing.
     ScreenImage read_screen(const ScreenRect& rect);
@@ -64,6 +66,15 @@ class XSession {
     void key_down(KeySymbol key);
     void key_up(KeySymbol key);
 
+    // What another client can do to the program's window.
+    void destroy_window(WindowId window);
+    // A small window of the test's own, mapped, for the focus to go to.
+    WindowId create_plain_window();
+
+    // Before the test stops the server: the session makes no more requests, not even to
+    // close it.
+    void abandon();
+
     // Starts watching the window for its destruction; window_destroyed() then tells.
     void watch_destruction(WindowId window);
     bool window_destroyed(WindowId window);
@@ -72,6 +83,7 @@ class XSession {
     void fake_key(KeySymbol key, bool down);
 
     _XDisplay* display_ = nullptr;
+    bool abandoned_ = false;
     std::set<WindowId> destroyed_;
 };
 

@@ -92,6 +92,8 @@ XvfbServer::XvfbServer(int width, int height) : width_(width), height_(height) {
 
 XvfbServer::~XvfbServer() { process_->stop(SIGTERM, XVFB_STOP_GRACE); }
 
+void XvfbServer::kill_now() { process_->stop(SIGKILL, std::chrono::milliseconds{0}); }
+
 std::string unused_display_name() {
     // Neither a socket nor a lock file: no server has this display, and none is starting.
     for (int n = 900; n < 1000; ++n) {

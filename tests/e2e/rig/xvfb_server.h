@@ -27,6 +27,8 @@ class XvfbServer {
     int height() const { return height_; }
     // For tests that stop and continue the server.
     pid_t pid() const { return process_->pid(); }
+    // The server dies at once, as a crash would end it.
+    void kill_now();
 
   private:
     int width_;

@@ -1,0 +1,29 @@
+// A real window manager (openbox) on a test's X server, for the cases that only happen under
+// one: frames around windows, focus moving between clients. Stopped when the object goes.
+//
+// THREADING: the test thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tests/e2e/rig/child_process.h"
+#include "tests/e2e/rig/output_file.h"
+
+namespace tq::e2e {
+
+class WindowManager {
+  public:
+    // Starts it on `display_name` and waits until it manages the screen. Throws
+    // std::runtime_error when it does not.
+    explicit WindowManager(const std::string& display_name);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    OutputFile log_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace tq::e2e
