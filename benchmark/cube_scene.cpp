@@ -17,7 +17,7 @@ constexpr std::size_t MAX_SIGNIFICANT_DIGITS = 256;
 constexpr std::size_t MAX_EXPONENT_DIGITS = 18;
 // Any larger scale turns 256 digits into an infinity or a zero all the same.
 constexpr std::int64_t SCALE_LIMIT = 100000;
-constexpr std::int32_t LINE_GIVEN_BENCHMARK = LINE_GIVEN_FIRST_POINT | LINE_GIVEN_COLOUR;
+constexpr FlagSet<LineGiven> LINE_GIVEN_BENCHMARK = LineGiven::first_point | LineGiven::colour;
 
 static_assert(CUBE_DATA.size() == 252);
 
@@ -271,7 +271,7 @@ void CubeScene::draw_cube(std::int16_t distance, std::int16_t colour,
             y2 = low_16_bits(project_y(p->y, p->z, distance, PROJECT_Y_CENTRE) + y_offset);
         }
         end_statement(lines.y2);
-        lines_.draw_line(x1, y1, x2, y2, static_cast<std::uint32_t>(colour), 0, 0,
+        lines_.draw_line(x1, y1, x2, y2, static_cast<std::uint32_t>(colour), LINE_NO_BOX, NOT_GIVEN,
                          LINE_GIVEN_BENCHMARK);
         end_statement(lines.line);
     }
@@ -302,10 +302,10 @@ void CubeScene::animation_frame(std::int16_t distance, std::int16_t colour) {
     draw_cube(distance, colour, DRAW_CUBE_LINES);
     busy_work(distance);
     end_statement(FRAME_SECOND_BUSY_WORK_LINE);
-    port_.wait_port(STATUS_PORT, RETRACE_BIT, 0, 0);
+    port_.wait_port(STATUS_PORT, RETRACE_BIT, NOT_GIVEN, WaitGiven::none);
     end_statement(FRAME_DRAWN_WAIT_LINE);
     draw_cube(distance, 0, ERASE_CUBE_LINES);
-    port_.wait_port(STATUS_PORT, RETRACE_BIT, 0, 0);
+    port_.wait_port(STATUS_PORT, RETRACE_BIT, NOT_GIVEN, WaitGiven::none);
     end_statement(FRAME_ERASED_WAIT_LINE);
 }
 

@@ -70,7 +70,7 @@ void run_benchmark(Runtime& rt, const RunOptions& options) {
 
     rt.window.set_window_title("Tessaloquine");
     end_statement(1);
-    if (!options.windowed) rt.window.set_fullscreen(2, 0);
+    if (!options.windowed) rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
     end_statement(2);
     rt.random.seed_random(686);
     end_statement(3);
@@ -78,20 +78,23 @@ void run_benchmark(Runtime& rt, const RunOptions& options) {
     end_statement(6);
     scene.y_offset = -150;
     end_statement(7);
-    rt.screen.set_screen_mode(9, 0, 0, MODE_GIVEN_MODE);
-    rt.screen.clear_screen(0, 0, 0);
+    rt.screen.set_screen_mode(MODE_EGA_640X350, NOT_GIVEN, NOT_GIVEN, ModeGiven::mode);
+    rt.screen.clear_screen(NOT_GIVEN, NOT_GIVEN, ClearGiven::none);
     end_statement(17);
-    rt.text.set_text_position(10, 22, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
+    rt.text.set_text_position(10, 22, NOT_GIVEN, NOT_GIVEN, NOT_GIVEN,
+                              LocateGiven::row | LocateGiven::column);
     end_statement(18);
     rt.text.print_items({HEADLINE}, true);
     end_statement(19);
-    rt.text.set_text_position(11, 28, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
-    rt.text.set_colours(10, 0, COLOUR_GIVEN_FOREGROUND);
+    rt.text.set_text_position(11, 28, NOT_GIVEN, NOT_GIVEN, NOT_GIVEN,
+                              LocateGiven::row | LocateGiven::column);
+    rt.text.set_colours(10, NOT_GIVEN, ColourGiven::foreground);
     end_statement(20);
     rt.text.print_items({CREDIT_LINE}, true);
     end_statement(21);
-    rt.text.set_text_position(12, 23, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
-    rt.text.set_colours(11, 0, COLOUR_GIVEN_FOREGROUND);
+    rt.text.set_text_position(12, 23, NOT_GIVEN, NOT_GIVEN, NOT_GIVEN,
+                              LocateGiven::row | LocateGiven::column);
+    rt.text.set_colours(11, NOT_GIVEN, ColourGiven::foreground);
     end_statement(22);
     rt.text.print_items({NOTICE_LINE}, true);
     end_statement(23);
@@ -99,9 +102,9 @@ void run_benchmark(Runtime& rt, const RunOptions& options) {
     rt.timer.sleep_wait();
     start_time = rt.timer.timer_read();
     report.begin();
-    rt.screen.clear_screen(0, 0, 0);
+    rt.screen.clear_screen(NOT_GIVEN, NOT_GIVEN, ClearGiven::none);
     end_statement(24);
-    rt.screen.set_screen_mode(9, 0, 0, MODE_GIVEN_MODE);
+    rt.screen.set_screen_mode(MODE_EGA_640X350, NOT_GIVEN, NOT_GIVEN, ModeGiven::mode);
     end_statement(25);
     scene.last_edge = 11;
     end_statement(26);
@@ -111,7 +114,7 @@ void run_benchmark(Runtime& rt, const RunOptions& options) {
     counted_loop(cycle, 1, options.workload.cycles, 1, [&] {
         end_statement(28);
         counted_loop(colour, 1, options.workload.colours, 1, [&] {
-            rt.screen.clear_screen(0, 0, 0);
+            rt.screen.clear_screen(NOT_GIVEN, NOT_GIVEN, ClearGiven::none);
             end_statement(29);
             scene.reload_edges();
             counted_loop(distance, FIRST_DISTANCE, LAST_DISTANCE, DISTANCE_STEP, [&] {
@@ -126,9 +129,10 @@ void run_benchmark(Runtime& rt, const RunOptions& options) {
     });
 
     end_time = rt.timer.timer_read();
-    rt.screen.clear_screen(0, 0, 0);
+    rt.screen.clear_screen(NOT_GIVEN, NOT_GIVEN, ClearGiven::none);
     end_statement(65);
-    rt.text.set_text_position(10, 10, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
+    rt.text.set_text_position(10, 10, NOT_GIVEN, NOT_GIVEN, NOT_GIVEN,
+                              LocateGiven::row | LocateGiven::column);
     // A printed number brings its own trailing blank: that is the one blank after it.
     rt.text.print_items({"Result: ", end_time - start_time}, true);
     print_report(report.figures(end_time - start_time), options.report);

@@ -114,7 +114,7 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
     // A wait slept if a raise came while it waited; then it returned this long after it.
     const auto wait = [&](bool measured) {
         const std::uint32_t before = rig->retrace.raise_count();
-        rig->port.wait_port(STATUS_PORT, RETRACE_BIT, 0, 0);
+        rig->port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
         const std::int64_t returned_us = platform::clock_us();
         const bool slept = rig->retrace.raise_count() != before;
         if (slept && measured) wake_us.push_back(returned_us - rig->intervals.last_raise_us());

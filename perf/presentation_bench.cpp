@@ -72,7 +72,7 @@ void report(const char* path, const Measurement& m) {
     static tq::WindowSettings settings{state, handshake};
     static tq::platform::X11Dialogs dialogs;
     static tq::Presentation presentation{state, frames, settings, dialogs};
-    settings.set_fullscreen(2, 0);
+    settings.set_fullscreen(tq::FULLSCREEN_METHOD_STRETCH, tq::FullscreenGiven::none);
     const pthread_t main_thread = pthread_self();
 
     std::thread([main_thread] {
@@ -95,7 +95,7 @@ void report(const char* path, const Measurement& m) {
             paint(frame.buffer.get(), k);
             frames.finish_writing(index, true);
             // Wait until the window shows it, so that every frame is presented once.
-            while (frame.state.load() == tq::FRAME_READY) tq::platform::sleep_ms(1);
+            while (frame.state.load() == tq::FrameStatus::ready) tq::platform::sleep_ms(1);
         }
         const double producer = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - producer_start;
         report("ours", {(thread_cpu_ms(main_thread) - main_start) / FRAMES,

@@ -47,7 +47,7 @@ std::int32_t StatusPort::read_status() {
 }
 
 void StatusPort::wait_port(std::int32_t port, std::int32_t and_mask, std::int32_t xor_mask,
-                           std::int32_t given) {
+                           FlagSet<WaitGiven> given) {
     if (state_.error_pending()) return;
     if (outside_port_range(port)) {
         errors_.raise_error(OVERFLOW_ERROR);
@@ -59,14 +59,14 @@ void StatusPort::wait_port(std::int32_t port, std::int32_t and_mask, std::int32_
         return;
     }
     and_mask &= 255;
-    if (given != 0 && outside_mask_range(xor_mask)) {
+    if (given.has(WaitGiven::xor_mask) && outside_mask_range(xor_mask)) {
         errors_.raise_error(OVERFLOW_ERROR);
         return;
     }
     xor_mask &= 255;
     for (;;) {
         std::int32_t value = read_port(port);
-        if (given != 0) value ^= xor_mask;
+        if (given.has(WaitGiven::xor_mask)) value ^= xor_mask;
         if ((value & and_mask) != 0) return;
         if (port_unsupported_ != 0) return;
         if (state_.stop_request.load() != 0) return;

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "runtime/core/error_trap.h"
+#include "runtime/core/flag_set.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/core/program_clock.h"
 #include "runtime/devices/retrace_signal.h"
@@ -36,6 +37,11 @@ inline constexpr std::int64_t RETRACE_RAISED_US = 1000;
 // A wait looks at the stop request at least this often, whatever wakes it.
 inline constexpr int PORT_STOP_POLL_MS = 100;
 
+// `given` flag of wait_port.
+enum class WaitGiven : std::int32_t { none = 0, xor_mask = 1 };
+template <>
+inline constexpr bool is_flag<WaitGiven> = true;
+
 class StatusPort {
 public:
     StatusPort(ErrorTrap& errors, RetraceSignal& retrace);
@@ -44,10 +50,10 @@ public:
     // error: only wait_port looks.
     std::int32_t read_port(std::int32_t port);
     // Reads the port until (value XOR xor_mask) AND and_mask is nonzero (the xor only when
-    // `given` is nonzero), the port is not emulated, or the program stops; between reads
-    // that can only change with a raise it sleeps until the next raise.
+    // given), the port is not emulated, or the program stops; between reads that can only
+    // change with a raise it sleeps until the next raise.
     void wait_port(std::int32_t port, std::int32_t and_mask, std::int32_t xor_mask,
-                   std::int32_t given);
+                   FlagSet<WaitGiven> given);
 
     // Set by the last read_port when it met a port that is not emulated.
     bool port_unsupported() const { return port_unsupported_ != 0; }

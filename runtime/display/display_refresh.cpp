@@ -14,15 +14,15 @@ DisplayRefresh::DisplayRefresh(Screen& screen, DisplayHandshake& handshake, Fram
     : screen_(screen), handshake_(handshake), frames_(frames), dialogs_(dialogs) {}
 
 void DisplayRefresh::answer_mode_change() {
-    if (handshake_.mode_change_state.load() == MODE_CHANGE_ASKED) {
-        handshake_.mode_change_state.store(MODE_CHANGE_GRANTED);
+    if (handshake_.mode_change_state.load() == ModeChange::asked) {
+        handshake_.mode_change_state.store(ModeChange::granted);
         std::this_thread::yield();
     }
 }
 
 void DisplayRefresh::display_step() {
     answer_mode_change();
-    if (handshake_.mode_change_state.load() == MODE_CHANGE_IDLE) {
+    if (handshake_.mode_change_state.load() == ModeChange::idle) {
         const int index = frames_.take_for_writing();
         if (index == NO_FRAME) {
             show_alert(dialogs_, "Software frame buffer: Failed to find available frame");
@@ -125,8 +125,9 @@ const DisplayFrame* DisplayRefresh::newest_other_frame(const DisplayFrame& frame
     const DisplayFrame* newest = nullptr;
     for (const DisplayFrame& f : frames_.frames) {
         if (&f == &frame) continue;
-        const std::int32_t state = f.state.load();
-        if ((state == FRAME_READY || state == FRAME_SHOWN) && (!newest || f.order.load() > newest->order.load())) {
+        const FrameStatus state = f.state.load();
+        if ((state == FrameStatus::ready || state == FrameStatus::shown) &&
+            (!newest || f.order.load() > newest->order.load())) {
             newest = &f;
         }
     }

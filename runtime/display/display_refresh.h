@@ -3,7 +3,7 @@
 // Data flow, once per display pass:
 //   visible page bytes --first_difference--> changed? --copy_out--> pixel_copy
 //   --palette_copy lookup (convert_indexed)--> DisplayFrame::buffer --finish_writing-->
-//   FRAME_READY --on_display (presentation)--> texture in the window.
+//   FrameStatus::ready --on_display (presentation)--> texture in the window.
 // Text pages go the same way cell by cell, repainting only the cells that changed.
 //
 // THREADING: display_step runs on the display-loop thread only. It reads the visible page

@@ -8,20 +8,21 @@ int FramePool::take_for_writing() {
         std::int64_t bound = next_frame_order.load();
         for (int i = 0; i < FRAME_COUNT; ++i) {
             const DisplayFrame& f = frames[static_cast<std::size_t>(i)];
-            if (f.state.load() == FRAME_READY && f.order.load() < bound) {
+            if (f.state.load() == FrameStatus::ready && f.order.load() < bound) {
                 candidate = i;
                 bound = f.order.load();
             }
         }
         for (int i = 0; i < FRAME_COUNT; ++i) {
-            if (frames[static_cast<std::size_t>(i)].state.load() == FRAME_FREE) candidate = i;
+            if (frames[static_cast<std::size_t>(i)].state.load() == FrameStatus::free)
+                candidate = i;
         }
         if (candidate == NO_FRAME) return NO_FRAME;
         DisplayFrame& f = frames[static_cast<std::size_t>(candidate)];
-        std::int32_t seen = f.state.load();
-        if (seen != FRAME_FREE && seen != FRAME_READY) continue;
+        FrameStatus seen = f.state.load();
+        if (seen != FrameStatus::free && seen != FrameStatus::ready) continue;
         // The consumer may have shown or freed it since the scan; then look again.
-        if (!f.state.compare_exchange_strong(seen, FRAME_WRITING)) continue;
+        if (!f.state.compare_exchange_strong(seen, FrameStatus::writing)) continue;
         const std::int64_t order = next_frame_order.load();
         f.order.store(order);
         next_frame_order.store(order + 1);
@@ -32,29 +33,29 @@ int FramePool::take_for_writing() {
 void FramePool::finish_writing(int index, bool built) {
     DisplayFrame& f = frames[static_cast<std::size_t>(index)];
     latest_frame_order.store(f.order.load());
-    f.state.store(built ? FRAME_READY : FRAME_FREE);
+    f.state.store(built ? FrameStatus::ready : FrameStatus::free);
 }
 
 FrameChoice FramePool::take_newest_for_showing() {
     int shown = NO_FRAME;
     for (int i = 0; i < FRAME_COUNT; ++i) {
-        if (frames[static_cast<std::size_t>(i)].state.load() == FRAME_SHOWN) shown = i;
+        if (frames[static_cast<std::size_t>(i)].state.load() == FrameStatus::shown) shown = i;
     }
     std::int64_t bound = shown == NO_FRAME ? 0 : frames[static_cast<std::size_t>(shown)].order.load();
     for (;;) {
         int newest = NO_FRAME;
         for (int i = 0; i < FRAME_COUNT; ++i) {
             const DisplayFrame& f = frames[static_cast<std::size_t>(i)];
-            if (f.state.load() == FRAME_READY && f.order.load() > bound) {
+            if (f.state.load() == FrameStatus::ready && f.order.load() > bound) {
                 newest = i;
                 bound = f.order.load();
             }
         }
         if (newest == NO_FRAME) return {shown, false};
         DisplayFrame& chosen = frames[static_cast<std::size_t>(newest)];
-        std::int32_t ready = FRAME_READY;
+        FrameStatus ready = FrameStatus::ready;
         // The producer may have taken it back for writing meanwhile; then look again.
-        if (!chosen.state.compare_exchange_strong(ready, FRAME_SHOWN)) {
+        if (!chosen.state.compare_exchange_strong(ready, FrameStatus::shown)) {
             bound = shown == NO_FRAME ? 0 : frames[static_cast<std::size_t>(shown)].order.load();
             continue;
         }
@@ -63,8 +64,9 @@ FrameChoice FramePool::take_newest_for_showing() {
             if (i == newest) continue;
             DisplayFrame& f = frames[static_cast<std::size_t>(i)];
             if (f.order.load() >= order) continue;
-            std::int32_t state = f.state.load();
-            if (state == FRAME_SHOWN || state == FRAME_READY) f.state.compare_exchange_strong(state, FRAME_FREE);
+            FrameStatus state = f.state.load();
+            if (state == FrameStatus::shown || state == FrameStatus::ready)
+                f.state.compare_exchange_strong(state, FrameStatus::free);
         }
         return {newest, true};
     }

@@ -4,8 +4,8 @@
 // consumer, on_display on the main thread. The producer takes a free frame or, when none
 // is free, the oldest ready one; the consumer takes the newest ready frame and frees only
 // frames older than the one it shows, never one being written. States and orders are
-// atomics; a frame's buffer and size are written only while it is FRAME_WRITING, and the
-// store of FRAME_READY publishes them. Moves out of FRAME_READY are compare-and-swap, so
+// atomics; a frame's buffer and size are written only while it is FrameStatus::writing, and
+// the store of FrameStatus::ready publishes them. Moves out of ready are compare-and-swap, so
 // the two sides can never both take the same ready frame.
 #pragma once
 
@@ -16,13 +16,11 @@
 
 namespace tq {
 
-inline constexpr std::int32_t FRAME_FREE = 1;
-inline constexpr std::int32_t FRAME_WRITING = 2;
-inline constexpr std::int32_t FRAME_READY = 3;
-inline constexpr std::int32_t FRAME_SHOWN = 4;
+enum class FrameStatus : std::int32_t { free = 1, writing, ready, shown };
+static_assert(std::atomic<FrameStatus>::is_always_lock_free);
 
 struct DisplayFrame {
-    std::atomic<std::int32_t> state{FRAME_FREE};
+    std::atomic<FrameStatus> state{FrameStatus::free};
     std::atomic<std::int64_t> order{0};
     std::unique_ptr<std::uint32_t[]> buffer;  // 0xAARRGGBB, row-major
     std::int32_t width = 0;
@@ -47,7 +45,8 @@ public:
     std::atomic<std::int64_t> latest_frame_order{0};
 
     // Producer: the last free frame in index order, else the oldest ready frame; it becomes
-    // FRAME_WRITING with the next order. NO_FRAME when every frame is shown or being written.
+    // FrameStatus::writing with the next order. NO_FRAME when every frame is shown or being
+    // written.
     int take_for_writing();
     // Producer: a built frame becomes ready, an unbuilt one is handed back; either way
     // latest_frame_order moves on to its order.

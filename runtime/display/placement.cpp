@@ -6,11 +6,11 @@
 namespace tq {
 
 Placement compute_placement(std::int32_t fw, std::int32_t fh, std::int32_t ww, std::int32_t wh,
-                            std::int32_t fullscreen_mode, bool fullscreen_smooth) {
+                            FullscreenMode fullscreen_mode, bool fullscreen_smooth) {
     Placement p;
-    if (fullscreen_mode > FULLSCREEN_OFF) {
+    if (fullscreen_mode != FullscreenMode::off) {
         p.scaled = true;
-        p.keep_aspect = fullscreen_mode == FULLSCREEN_SQUARE;
+        p.keep_aspect = fullscreen_mode == FullscreenMode::square;
         p.smooth = fullscreen_smooth;
     }
     if (fw == ww && fh == wh) {
@@ -34,13 +34,13 @@ Placement compute_placement(std::int32_t fw, std::int32_t fh, std::int32_t ww, s
         p.left = ww / 2 - w / 2;
         p.right = p.left + w - 1;
         p.bottom = wh - 1;
-        p.bars = BARS_LEFT_RIGHT;
+        p.bars = Bars::left_right;
     } else {
         const auto h = static_cast<std::int32_t>(static_cast<double>(ww) / frame_aspect);
         p.top = wh / 2 - h / 2;
         p.bottom = p.top + h - 1;
         p.right = ww - 1;
-        p.bars = BARS_TOP_BOTTOM;
+        p.bars = Bars::top_bottom;
     }
     p.scale_x = static_cast<float>(p.right - p.left + 1) / static_cast<float>(fw);
     p.scale_y = static_cast<float>(p.bottom - p.top + 1) / static_cast<float>(fh);

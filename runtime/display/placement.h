@@ -7,15 +7,14 @@
 
 namespace tq {
 
-inline constexpr std::int32_t BARS_NONE = 0;
-inline constexpr std::int32_t BARS_LEFT_RIGHT = 1;
-inline constexpr std::int32_t BARS_TOP_BOTTOM = 2;
+// Where black bars fill the window beside a frame that keeps its aspect.
+enum class Bars : std::int32_t { none, left_right, top_bottom };
 
 struct Placement {
     bool scaled = false;
     bool keep_aspect = false;
     bool smooth = false;
-    std::int32_t bars = BARS_NONE;
+    Bars bars = Bars::none;
     // Target rectangle in window pixels, inclusive, origin at the top-left corner.
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     float scale_x = 1.0f, scale_y = 1.0f;
@@ -25,8 +24,9 @@ struct WindowRect {
     std::int32_t x0, y0, x1, y1;  // inclusive
 };
 
-Placement compute_placement(std::int32_t frame_width, std::int32_t frame_height, std::int32_t window_width,
-                            std::int32_t window_height, std::int32_t fullscreen_mode, bool fullscreen_smooth);
+Placement compute_placement(std::int32_t frame_width, std::int32_t frame_height,
+                            std::int32_t window_width, std::int32_t window_height,
+                            FullscreenMode fullscreen_mode, bool fullscreen_smooth);
 
 // Maps the frame rectangle (x0, y0)-(x1, y1) into the window by the placement.
 WindowRect map_to_window(const Placement& placement, std::int32_t x0, std::int32_t y0, std::int32_t x1,

@@ -144,35 +144,35 @@ void Presentation::on_display() {
     }
     const std::int64_t latest = frames_.latest_frame_order.load();
     if (latest == drawn_frame_order_ && !choice.newly_shown &&
-        settings_.fullscreen_request.load() == NO_FULLSCREEN_REQUEST && !redraw_needed_) {
+        settings_.fullscreen_request.load() == FullscreenRequest::none && !redraw_needed_) {
         drawing_busy_ = false;
         return;
     }
     const DisplayFrame& frame = frames_.frames[static_cast<std::size_t>(choice.index)];
     redraw_needed_ = false;
 
-    const std::int32_t request = settings_.fullscreen_request.load();
-    const std::int32_t mode = settings_.fullscreen_mode.load();
-    if (mode == FULLSCREEN_OFF && request == NO_FULLSCREEN_REQUEST &&
+    const FullscreenRequest request = settings_.fullscreen_request.load();
+    const FullscreenMode mode = settings_.fullscreen_mode.load();
+    if (mode == FullscreenMode::off && request == FullscreenRequest::none &&
         (window_width_ != frame.width || window_height_ != frame.height)) {
         glutReshapeWindow(frame.width, frame.height);
         glutPostRedisplay();
         resize_pending_ = true;
     }
-    if (!resize_pending_ && request != NO_FULLSCREEN_REQUEST) {
-        if (request == FULLSCREEN_OFF) {
-            if (mode != FULLSCREEN_OFF) {
+    if (!resize_pending_ && request != FullscreenRequest::none) {
+        if (request == FullscreenRequest::off) {
+            if (mode != FullscreenMode::off) {
                 resize_pending_ = true;
                 glutReshapeWindow(frame.width, frame.height);
                 glutPostRedisplay();
             }
-        } else if (mode == FULLSCREEN_OFF) {
+        } else if (mode == FullscreenMode::off) {
             glutFullScreen();
             // Applied after the full-screen switch, which would leave the window off the corner.
             if (platform::toolkit_window_unmanaged()) glutPositionWindow(0, 0);
         }
-        settings_.fullscreen_mode.store(request);
-        settings_.fullscreen_request.store(NO_FULLSCREEN_REQUEST);
+        settings_.fullscreen_mode.store(requested_mode(request));
+        settings_.fullscreen_request.store(FullscreenRequest::none);
     }
 
     draw(frame, choice.newly_shown);
@@ -194,7 +194,7 @@ void Presentation::draw(const DisplayFrame& frame, bool newly_shown) {
         }
     }
     draw_textured_rect(*frame_texture_, 0, 0, frame.width - 1, frame.height - 1, placement, placement.smooth);
-    if (placement.bars != BARS_NONE) paint_bars(placement, frame.width, frame.height);
+    if (placement.bars != Bars::none) paint_bars(placement, frame.width, frame.height);
 }
 
 // One texture object is kept and its contents replaced while frames keep their size, which
@@ -321,7 +321,7 @@ void Presentation::paint_bars(const Placement& placement, std::int32_t, std::int
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &black);
     }
     WindowRect first{}, second{};
-    if (placement.bars == BARS_LEFT_RIGHT) {
+    if (placement.bars == Bars::left_right) {
         first = {0, 0, placement.left - 1, window_height_ - 1};
         second = {placement.right + 1, 0, window_width_ - 1, window_height_ - 1};
     } else {

@@ -135,16 +135,16 @@ LineDrawing::LineDrawing(Screen& screen, ErrorTrap& errors)
 
 void LineDrawing::draw_line(float x1, float y1, float x2, float y2, std::uint32_t colour,
                             std::int32_t box_mode, [[maybe_unused]] std::int32_t style,
-                            std::int32_t given) {
+                            FlagSet<LineGiven> given) {
     if (state_.error_pending()) return;
     ScreenPage* page = screen_.active_page();
     if (page == nullptr || page->is_text != 0 || page->pixel_bytes != 1 ||
-        page->coordinate_mapping != 0 || box_mode != 0 || (given & LINE_GIVEN_STYLE) != 0) {
+        page->coordinate_mapping != 0 || box_mode != LINE_NO_BOX || given.has(LineGiven::style)) {
         errors_.raise_error(ILLEGAL_FUNCTION_CALL);
         return;
     }
-    if ((given & LINE_GIVEN_FIRST_POINT) != 0) {
-        if ((given & LINE_GIVEN_FIRST_RELATIVE) != 0) {
+    if (given.has(LineGiven::first_point)) {
+        if (given.has(LineGiven::first_relative)) {
             x1 += page->graphics_x;
             y1 += page->graphics_y;
         }
@@ -154,13 +154,13 @@ void LineDrawing::draw_line(float x1, float y1, float x2, float y2, std::uint32_
         x1 = page->graphics_x;
         y1 = page->graphics_y;
     }
-    if ((given & LINE_GIVEN_SECOND_RELATIVE) != 0) {
+    if (given.has(LineGiven::second_relative)) {
         x2 += page->graphics_x;
         y2 += page->graphics_y;
     }
     page->graphics_x = x2;
     page->graphics_y = y2;
-    if ((given & LINE_GIVEN_COLOUR) == 0) colour = page->foreground;
+    if (!given.has(LineGiven::colour)) colour = page->foreground;
     page->draw_colour = colour;
     stroke_line(*page, to_coordinate(x1), to_coordinate(y1), to_coordinate(x2), to_coordinate(y2),
                 colour);

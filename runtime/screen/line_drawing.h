@@ -8,17 +8,25 @@
 #include <cstdint>
 
 #include "runtime/core/error_trap.h"
+#include "runtime/core/flag_set.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_page.h"
 
 namespace tq {
 
-// `given` bits of draw_line.
-inline constexpr std::int32_t LINE_GIVEN_FIRST_POINT = 1;
-inline constexpr std::int32_t LINE_GIVEN_SECOND_RELATIVE = 2;
-inline constexpr std::int32_t LINE_GIVEN_FIRST_RELATIVE = 4;
-inline constexpr std::int32_t LINE_GIVEN_COLOUR = 8;
-inline constexpr std::int32_t LINE_GIVEN_STYLE = 16;
+// `given` flags of draw_line.
+enum class LineGiven : std::int32_t {
+    first_point = 1,
+    second_relative = 2,
+    first_relative = 4,
+    colour = 8,
+    style = 16,
+};
+template <>
+inline constexpr bool is_flag<LineGiven> = true;
+
+// draw_line's box mode for a plain line, the only one supported.
+inline constexpr std::int32_t LINE_NO_BOX = 0;
 
 // Nearest integer, ties to even, in the default rounding mode and without a library call:
 // adding and taking away 2^23 leaves no fraction bits. Values from 2^23 up are integral.
@@ -52,7 +60,7 @@ class LineDrawing {
     // Box modes, line styles, coordinate mappings and pages of more than one byte per pixel
     // are refused with error 5.
     void draw_line(float x1, float y1, float x2, float y2, std::uint32_t colour,
-                   std::int32_t box_mode, std::int32_t style, std::int32_t given);
+                   std::int32_t box_mode, std::int32_t style, FlagSet<LineGiven> given);
 
   private:
     Screen& screen_;

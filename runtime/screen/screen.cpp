@@ -82,7 +82,7 @@ PageHandle Screen::make_page(int width, int height, std::uint16_t mode, int font
     p.pixel_bytes = 1;
     p.font = font;
     p.foreground = 15;
-    p.glyph_mode = GLYPH_MODE_BOTH;
+    p.glyph_mode = GlyphMode::both;
     p.turtle_angle = 0.0;
     p.turtle_scale = 1.0;
     if (mode == MODE_TEXT) {
@@ -131,19 +131,20 @@ bool Screen::handshake_applies() const {
 // Asks the display step to stop reading pages. A shutdown stops the display loop from
 // answering, so the wait gives up when the stop request comes; nothing has changed by then.
 bool Screen::wait_for_display_to_stand_still() {
-    int expected = MODE_CHANGE_IDLE;
-    handshake_.mode_change_state.compare_exchange_strong(expected, MODE_CHANGE_ASKED);
-    while (handshake_.mode_change_state.load() != MODE_CHANGE_GRANTED) {
+    ModeChange expected = ModeChange::idle;
+    handshake_.mode_change_state.compare_exchange_strong(expected, ModeChange::asked);
+    while (handshake_.mode_change_state.load() != ModeChange::granted) {
         if (state_.stop_request.load() != 0) return false;
         std::this_thread::yield();
     }
     return true;
 }
 
-void Screen::set_screen_mode(std::int32_t mode, std::int32_t, std::int32_t, std::int32_t given) {
+void Screen::set_screen_mode(std::int32_t mode, std::int32_t, std::int32_t,
+                             FlagSet<ModeGiven> given) {
     if (state_.error_pending()) return;
-    if (!(given & MODE_GIVEN_MODE)) return;  // page selection alone is not supported
-    if (startup_screen_intact_ && !(mode == MODE_TEXT && given == MODE_GIVEN_MODE)) {
+    if (!given.has(ModeGiven::mode)) return;  // page selection alone is not supported
+    if (startup_screen_intact_ && !(mode == MODE_TEXT && given == ModeGiven::mode)) {
         startup_screen_intact_ = false;
     }
     if (mode != MODE_TEXT && mode != MODE_EGA_640X350) {
@@ -170,7 +171,7 @@ void Screen::set_screen_mode(std::int32_t mode, std::int32_t, std::int32_t, std:
     active->turtle_angle = 0.0;
     active->turtle_scale = 1.0;
     active_page_number_ = 0;
-    if (fenced) handshake_.mode_change_state.store(MODE_CHANGE_IDLE);
+    if (fenced) handshake_.mode_change_state.store(ModeChange::idle);
 }
 
 void Screen::release_all_pages() {
@@ -219,11 +220,11 @@ void Screen::set_text_mode(int replaced_columns, int replaced_rows) {
     active_handle_ = visible_handle_ = source_handle_ = page_list_[0];
 }
 
-void Screen::clear_screen(std::int32_t, std::uint32_t, std::int32_t given) {
+void Screen::clear_screen(std::int32_t, std::uint32_t, FlagSet<ClearGiven> given) {
     if (state_.error_pending()) return;
     ScreenPage* p = active_page();
     if (p == nullptr) return;
-    if (given & (CLEAR_GIVEN_KIND | CLEAR_GIVEN_FILL)) {
+    if (given.has(ClearGiven::kind | ClearGiven::fill)) {
         errors_.raise_error(ILLEGAL_FUNCTION_CALL);  // only the plain form is supported
         return;
     }

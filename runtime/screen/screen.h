@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/core/error_trap.h"
+#include "runtime/core/flag_set.h"
 #include "runtime/screen/colour_tables.h"
 #include "runtime/screen/display_handshake.h"
 #include "runtime/glyphs/fonts.h"
@@ -19,13 +20,14 @@
 
 namespace tq {
 
-// `given` bits of set_screen_mode.
-inline constexpr std::int32_t MODE_GIVEN_MODE = 1;
-inline constexpr std::int32_t MODE_GIVEN_ACTIVE_PAGE = 4;
-inline constexpr std::int32_t MODE_GIVEN_VISIBLE_PAGE = 8;
-// `given` bits of clear_screen.
-inline constexpr std::int32_t CLEAR_GIVEN_KIND = 1;
-inline constexpr std::int32_t CLEAR_GIVEN_FILL = 2;
+// `given` flags of set_screen_mode.
+enum class ModeGiven : std::int32_t { mode = 1, active_page = 4, visible_page = 8 };
+template <>
+inline constexpr bool is_flag<ModeGiven> = true;
+// `given` flags of clear_screen.
+enum class ClearGiven : std::int32_t { none = 0, kind = 1, fill = 2 };
+template <>
+inline constexpr bool is_flag<ClearGiven> = true;
 
 inline constexpr std::uint16_t MODE_TEXT = 0;
 inline constexpr std::uint16_t MODE_EGA_640X350 = 9;
@@ -42,8 +44,8 @@ public:
     Screen& operator=(const Screen&) = delete;
 
     void set_screen_mode(std::int32_t mode, std::int32_t active_page_number,
-                         std::int32_t visible_page_number, std::int32_t given);
-    void clear_screen(std::int32_t kind, std::uint32_t fill_colour, std::int32_t given);
+                         std::int32_t visible_page_number, FlagSet<ModeGiven> given);
+    void clear_screen(std::int32_t kind, std::uint32_t fill_colour, FlagSet<ClearGiven> given);
 
     ScreenPage* active_page() { return page(active_handle_); }
     ScreenPage* visible_page() { return page(visible_handle_); }

@@ -34,9 +34,8 @@ struct Palette {
     std::array<Colour, 256> entries{};  // read and written through page_memory::load_u32/store_u32
 };
 
-inline constexpr std::uint8_t GLYPH_MODE_FOREGROUND = 1;
-inline constexpr std::uint8_t GLYPH_MODE_BACKGROUND = 2;
-inline constexpr std::uint8_t GLYPH_MODE_BOTH = 3;
+// Which pixels of a glyph's cell text drawing sets.
+enum class GlyphMode : std::uint8_t { foreground = 1, background, both };
 
 struct ScreenPage {
     std::uint8_t in_use = 0;
@@ -67,7 +66,7 @@ struct ScreenPage {
     std::int32_t transparent_colour = -1;
     std::uint8_t blend_off = 0;
     std::uint8_t wrap_pending = 0;  // 1: a line break is owed to the next printed text
-    std::uint8_t glyph_mode = 0;
+    GlyphMode glyph_mode = GlyphMode::both;
     // Graphics state.
     std::int32_t view_left = 0, view_top = 0, view_right = 0, view_bottom = 0;
     std::int32_t view_offset_x = 0, view_offset_y = 0;

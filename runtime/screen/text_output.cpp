@@ -61,10 +61,10 @@ void draw_pixel_cell(ScreenPage& page, const GlyphTables& glyphs, std::uint8_t c
         for (int j = 0; j < 8; ++j) {
             const bool lit = row[j] != 0;
             switch (page.glyph_mode) {
-                case GLYPH_MODE_FOREGROUND:
+                case GlyphMode::foreground:
                     if (lit) set_pixel(page, x0 + j, y0 + i, f);
                     break;
-                case GLYPH_MODE_BACKGROUND:
+                case GlyphMode::background:
                     if (!lit) set_pixel(page, x0 + j, y0 + i, b);
                     break;
                 default:
@@ -138,21 +138,21 @@ TextOutput::TextOutput(Screen& screen)
 
 void TextOutput::set_text_position(std::int32_t row, std::int32_t column, std::int32_t cursor_shown,
                                    std::int32_t first_line, std::int32_t last_line,
-                                   std::int32_t given) {
+                                   FlagSet<LocateGiven> given) {
     if (state_.error_pending()) return;
     ScreenPage* page = screen_.active_page();
     if (page == nullptr) return;
-    const bool row_given = (given & LOCATE_GIVEN_ROW) != 0;
-    const bool column_given = (given & LOCATE_GIVEN_COLUMN) != 0;
+    const bool row_given = given.has(LocateGiven::row);
+    const bool column_given = given.has(LocateGiven::column);
     const auto scan_line_ok = [](std::int32_t line) { return line >= 0 && line <= MAX_SCAN_LINE; };
     // The last row lies below the print window but may still be located.
     const bool valid =
         (!row_given ||
          (row >= page->print_top && (row <= page->print_bottom || row == page->text_rows()))) &&
         (!column_given || (column >= 1 && column <= page->text_columns())) &&
-        (!(given & LOCATE_GIVEN_CURSOR_SHOWN) || cursor_shown == 0 || cursor_shown == 1) &&
-        (!(given & LOCATE_GIVEN_FIRST_LINE) || scan_line_ok(first_line)) &&
-        (!(given & LOCATE_GIVEN_LAST_LINE) || scan_line_ok(last_line));
+        (!given.has(LocateGiven::cursor_shown) || cursor_shown == 0 || cursor_shown == 1) &&
+        (!given.has(LocateGiven::first_line) || scan_line_ok(first_line)) &&
+        (!given.has(LocateGiven::last_line) || scan_line_ok(last_line));
     if (!valid) {
         errors_.raise_error(ILLEGAL_FUNCTION_CALL);
         return;
@@ -167,20 +167,20 @@ void TextOutput::set_text_position(std::int32_t row, std::int32_t column, std::i
 }
 
 void TextOutput::set_colours(std::uint32_t foreground, std::uint32_t background,
-                             std::int32_t given) {
+                             FlagSet<ColourGiven> given) {
     if (state_.error_pending()) return;
     ScreenPage* page = screen_.active_page();
     if (page == nullptr) return;
     const std::uint32_t max_foreground = page->is_text ? MAX_TEXT_FOREGROUND : MAX_PIXEL_FOREGROUND;
     const std::uint32_t max_background = page->is_text ? MAX_TEXT_BACKGROUND : MAX_PIXEL_BACKGROUND;
-    if ((given & COLOUR_GIVEN_THIRD) ||
-        ((given & COLOUR_GIVEN_FOREGROUND) && foreground > max_foreground) ||
-        ((given & COLOUR_GIVEN_BACKGROUND) && background > max_background)) {
+    if (given.has(ColourGiven::third) ||
+        (given.has(ColourGiven::foreground) && foreground > max_foreground) ||
+        (given.has(ColourGiven::background) && background > max_background)) {
         errors_.raise_error(ILLEGAL_FUNCTION_CALL);
         return;
     }
-    if (given & COLOUR_GIVEN_FOREGROUND) page->foreground = foreground;
-    if (given & COLOUR_GIVEN_BACKGROUND) {
+    if (given.has(ColourGiven::foreground)) page->foreground = foreground;
+    if (given.has(ColourGiven::background)) {
         if (page->is_text) {
             page->background = background;
         } else {
@@ -261,7 +261,7 @@ bool TextOutput::control_code(ScreenPage& page, std::uint8_t code, bool break_at
             page.cursor_column = 1;
             break;
         case CODE_CLEAR:
-            screen_.clear_screen(0, 0, 0);
+            screen_.clear_screen(NOT_GIVEN, NOT_GIVEN, ClearGiven::none);
             break;
         case CODE_RIGHT:
             if (page.cursor_column < last) {

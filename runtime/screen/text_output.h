@@ -14,20 +14,25 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/flag_set.h"
 #include "runtime/screen/screen.h"
 
 namespace tq {
 
-// `given` bits of set_text_position.
-inline constexpr std::int32_t LOCATE_GIVEN_ROW = 1;
-inline constexpr std::int32_t LOCATE_GIVEN_COLUMN = 2;
-inline constexpr std::int32_t LOCATE_GIVEN_CURSOR_SHOWN = 4;
-inline constexpr std::int32_t LOCATE_GIVEN_FIRST_LINE = 8;
-inline constexpr std::int32_t LOCATE_GIVEN_LAST_LINE = 16;
-// `given` bits of set_colours.
-inline constexpr std::int32_t COLOUR_GIVEN_FOREGROUND = 1;
-inline constexpr std::int32_t COLOUR_GIVEN_BACKGROUND = 2;
-inline constexpr std::int32_t COLOUR_GIVEN_THIRD = 4;
+// `given` flags of set_text_position.
+enum class LocateGiven : std::int32_t {
+    row = 1,
+    column = 2,
+    cursor_shown = 4,
+    first_line = 8,
+    last_line = 16,
+};
+template <>
+inline constexpr bool is_flag<LocateGiven> = true;
+// `given` flags of set_colours.
+enum class ColourGiven : std::int32_t { foreground = 1, background = 2, third = 4 };
+template <>
+inline constexpr bool is_flag<ColourGiven> = true;
 
 // How long the bell code (7) holds the program thread.
 inline constexpr int BELL_PAUSE_MS = 250;
@@ -56,8 +61,10 @@ class TextOutput {
     explicit TextOutput(Screen& screen);
 
     void set_text_position(std::int32_t row, std::int32_t column, std::int32_t cursor_shown,
-                           std::int32_t first_line, std::int32_t last_line, std::int32_t given);
-    void set_colours(std::uint32_t foreground, std::uint32_t background, std::int32_t given);
+                           std::int32_t first_line, std::int32_t last_line,
+                           FlagSet<LocateGiven> given);
+    void set_colours(std::uint32_t foreground, std::uint32_t background,
+                     FlagSet<ColourGiven> given);
 
     // Starts a new line first when the text would not fit in the rest of the row.
     void fit_line(std::string_view text);

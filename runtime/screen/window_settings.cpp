@@ -2,26 +2,30 @@
 
 namespace tq {
 
-void WindowSettings::set_fullscreen(std::int32_t method, std::int32_t given) {
-    const std::int32_t mode = method == 1 ? FULLSCREEN_OFF : method == 3 ? FULLSCREEN_SQUARE : FULLSCREEN_STRETCH;
-    fullscreen_smooth.store((given & FULLSCREEN_GIVEN_SMOOTH) ? 1 : 0);
+void WindowSettings::set_fullscreen(std::int32_t method, FlagSet<FullscreenGiven> given) {
+    const FullscreenMode mode = method == FULLSCREEN_METHOD_WINDOWED ? FullscreenMode::off
+                                : method == FULLSCREEN_METHOD_SQUARE ? FullscreenMode::square
+                                                                     : FullscreenMode::stretch;
+    fullscreen_smooth.store(given.has(FullscreenGiven::smooth) ? 1 : 0);
     // An earlier request still pending is carried out when the mode is already in effect.
-    if (mode != fullscreen_mode.load()) fullscreen_request.store(mode);
+    if (mode != fullscreen_mode.load()) fullscreen_request.store(request_for(mode));
     handshake_.force_new_frame.store(1);
 }
 
 void WindowSettings::cycle_fullscreen() {
-    const std::int32_t request = fullscreen_request.load();
-    std::int32_t m = request != NO_FULLSCREEN_REQUEST ? request : fullscreen_mode.load();
-    if (m == FULLSCREEN_SQUARE && fullscreen_smooth.load() == 1) {
-        m = FULLSCREEN_OFF;
-    } else if (fullscreen_smooth.load() == 0 && m != FULLSCREEN_OFF) {
+    const FullscreenRequest request = fullscreen_request.load();
+    FullscreenMode m =
+        request != FullscreenRequest::none ? requested_mode(request) : fullscreen_mode.load();
+    if (m == FullscreenMode::square && fullscreen_smooth.load() == 1) {
+        m = FullscreenMode::off;
+    } else if (fullscreen_smooth.load() == 0 && m != FullscreenMode::off) {
         fullscreen_smooth.store(1);
     } else {
-        ++m;
+        // Only off and smoothed stretch get here.
+        m = m == FullscreenMode::off ? FullscreenMode::stretch : FullscreenMode::square;
         fullscreen_smooth.store(0);
     }
-    if (m != fullscreen_mode.load()) fullscreen_request.store(m);
+    if (m != fullscreen_mode.load()) fullscreen_request.store(request_for(m));
     handshake_.force_new_frame.store(1);
 }
 

@@ -14,25 +14,44 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/flag_set.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/screen/display_handshake.h"
 
 namespace tq {
 
-inline constexpr std::int32_t FULLSCREEN_OFF = 0;
-inline constexpr std::int32_t FULLSCREEN_STRETCH = 1;
-inline constexpr std::int32_t FULLSCREEN_SQUARE = 2;
-inline constexpr std::int32_t NO_FULLSCREEN_REQUEST = -1;
+enum class FullscreenMode : std::int32_t { off, stretch, square };
+// A change of FullscreenMode waiting for the main thread, or none.
+enum class FullscreenRequest : std::int32_t { none = -1, off, stretch, square };
+static_assert(std::atomic<FullscreenMode>::is_always_lock_free);
+static_assert(std::atomic<FullscreenRequest>::is_always_lock_free);
 
-// `given` bit of set_fullscreen.
-inline constexpr std::int32_t FULLSCREEN_GIVEN_SMOOTH = 1;
+constexpr FullscreenRequest request_for(FullscreenMode mode) {
+    return static_cast<FullscreenRequest>(mode);
+}
+// The mode a request other than none asks for.
+constexpr FullscreenMode requested_mode(FullscreenRequest request) {
+    return static_cast<FullscreenMode>(request);
+}
+static_assert(request_for(FullscreenMode::off) == FullscreenRequest::off &&
+              request_for(FullscreenMode::stretch) == FullscreenRequest::stretch &&
+              request_for(FullscreenMode::square) == FullscreenRequest::square);
+
+// set_fullscreen's methods; any other number stretches as well.
+inline constexpr std::int32_t FULLSCREEN_METHOD_WINDOWED = 1;
+inline constexpr std::int32_t FULLSCREEN_METHOD_STRETCH = 2;
+inline constexpr std::int32_t FULLSCREEN_METHOD_SQUARE = 3;
+
+// `given` flag of set_fullscreen.
+enum class FullscreenGiven : std::int32_t { none = 0, smooth = 1 };
+template <>
+inline constexpr bool is_flag<FullscreenGiven> = true;
 
 class WindowSettings {
 public:
     WindowSettings(FrameState& state, DisplayHandshake& handshake) : state_(state), handshake_(handshake) {}
 
-    // method 0 or 2 stretch, 1 windowed, 3 square pixels.
-    void set_fullscreen(std::int32_t method, std::int32_t given);
+    void set_fullscreen(std::int32_t method, FlagSet<FullscreenGiven> given);
     void cycle_fullscreen();
     void set_window_title(std::string_view text);
 
@@ -41,8 +60,8 @@ public:
     // Main thread: a title set since it was last applied to the window.
     std::optional<std::string> take_changed_title();
 
-    std::atomic<std::int32_t> fullscreen_mode{FULLSCREEN_OFF};
-    std::atomic<std::int32_t> fullscreen_request{NO_FULLSCREEN_REQUEST};
+    std::atomic<FullscreenMode> fullscreen_mode{FullscreenMode::off};
+    std::atomic<FullscreenRequest> fullscreen_request{FullscreenRequest::none};
     std::atomic<std::int32_t> fullscreen_smooth{0};
 
 private:

@@ -55,7 +55,7 @@ std::vector<CubeDrawing> reference_drawings() {
     scene.prepare();
     // The animation's distances and the final picture of a pass.
     for (int distance = 800; distance >= 35; distance -= 5) {
-        scene.screen.clear_screen(0, 0, 0);
+        scene.screen.clear_screen(0, 0, ClearGiven::none);
         scene.scene.draw_cube(static_cast<std::int16_t>(distance), 1);
         CubeDrawing drawing{distance, {}, {}};
         for (int y = 0; y < PAGE_HEIGHT; ++y) {

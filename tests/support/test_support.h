@@ -81,7 +81,7 @@ struct ScreenFixture {
     Screen screen{state, errors, handshake};
 
     ScreenPage& set_mode9() {
-        screen.set_screen_mode(MODE_EGA_640X350, 0, 0, MODE_GIVEN_MODE);
+        screen.set_screen_mode(MODE_EGA_640X350, 0, 0, ModeGiven::mode);
         return *screen.active_page();
     }
 };

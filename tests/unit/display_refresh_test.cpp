@@ -18,7 +18,7 @@ struct DisplayFixture : ::testing::Test, ScreenFixture {
         const std::int64_t before = frames.next_frame_order.load();
         refresh.display_step();
         for (const DisplayFrame& f : frames.frames) {
-            if (f.order.load() == before && f.state.load() == FRAME_READY) return &f;
+            if (f.order.load() == before && f.state.load() == FrameStatus::ready) return &f;
         }
         return nullptr;
     }
@@ -44,7 +44,7 @@ TEST_F(DisplayFixture, UnchangedPageBuildsNothingButOrderAdvances) {
     EXPECT_EQ(step(), nullptr);
     EXPECT_EQ(frames.latest_frame_order.load(), latest + 1);
     int free_frames = 0;
-    for (const DisplayFrame& f : frames.frames) free_frames += f.state.load() == FRAME_FREE;
+    for (const DisplayFrame& f : frames.frames) free_frames += f.state.load() == FrameStatus::free;
     EXPECT_EQ(free_frames, 2);
 }
 
@@ -73,7 +73,7 @@ TEST_F(DisplayFixture, ChangesThatBuildAFrame) {
 TEST_F(DisplayFixture, ModeChangeForcesABuild) {
     set_mode9();
     ASSERT_NE(step(), nullptr);
-    screen.set_screen_mode(MODE_TEXT, 0, 0, MODE_GIVEN_MODE);
+    screen.set_screen_mode(MODE_TEXT, 0, 0, ModeGiven::mode);
     set_mode9();
     const DisplayFrame* frame = step();
     ASSERT_NE(frame, nullptr);
@@ -107,19 +107,19 @@ TEST_F(DisplayFixture, OlderReadyFrameIsReusedWhenNoneIsFree) {
     page_memory::store_byte(page.pixels, 3);
     const DisplayFrame* reused = step();
     EXPECT_EQ(reused, older);
-    EXPECT_EQ(newer->state.load(), FRAME_READY);
+    EXPECT_EQ(newer->state.load(), FrameStatus::ready);
     EXPECT_EQ(newer->order.load(), newer_order);
 }
 
 // While a mode change holds the page, the step must answer and read nothing.
 TEST_F(DisplayFixture, ModeChangeAskedIsGrantedAndNothingBuilt) {
     set_mode9();
-    handshake.mode_change_state.store(MODE_CHANGE_ASKED);
+    handshake.mode_change_state.store(ModeChange::asked);
     const std::int64_t next = frames.next_frame_order.load();
     refresh.display_step();
-    EXPECT_EQ(handshake.mode_change_state.load(), MODE_CHANGE_GRANTED);
+    EXPECT_EQ(handshake.mode_change_state.load(), ModeChange::granted);
     EXPECT_EQ(frames.next_frame_order.load(), next);
-    for (const DisplayFrame& f : frames.frames) EXPECT_EQ(f.state.load(), FRAME_FREE);
+    for (const DisplayFrame& f : frames.frames) EXPECT_EQ(f.state.load(), FrameStatus::free);
 }
 
 // A text cell change repaints that cell on top of the previous picture.

@@ -342,12 +342,12 @@ TEST_F(KeyboardFixture, EndKeysSetEndRequest) {
 // Guards Alt+Enter: it steps the full-screen mode and types nothing.
 TEST_F(KeyboardFixture, AltEnterCyclesFullScreen) {
     keyboard.char_key_event(13, true, {});
-    EXPECT_EQ(window.fullscreen_request.load(), NO_FULLSCREEN_REQUEST);
+    EXPECT_EQ(window.fullscreen_request.load(), FullscreenRequest::none);
     EXPECT_EQ(keyboard.key_queue_read(), "\r");
 
     keyboard.special_key_event(116, true);
     keyboard.char_key_event(13, true, {.alt = true});
-    EXPECT_EQ(window.fullscreen_request.load(), FULLSCREEN_STRETCH);
+    EXPECT_EQ(window.fullscreen_request.load(), FullscreenRequest::stretch);
     EXPECT_EQ(keyboard.key_queue_read(), "");
     keyboard.char_key_event(13, true, {.alt = true});
     EXPECT_EQ(window.fullscreen_smooth.load(), 1);

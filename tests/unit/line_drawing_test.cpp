@@ -33,7 +33,7 @@ struct LineFixture : testing::ScreenFixture {
     ScreenPage& page = set_mode9();
 
     void draw(float x1, float y1, float x2, float y2, std::uint32_t colour = 15) {
-        lines.draw_line(x1, y1, x2, y2, colour, 0, 0, LINE_GIVEN_FIRST_POINT | LINE_GIVEN_COLOUR);
+        lines.draw_line(x1, y1, x2, y2, colour, 0, 0, LineGiven::first_point | LineGiven::colour);
     }
 };
 
@@ -178,7 +178,7 @@ TEST(DrawLine, CursorMovesEvenWhenNothingIsVisible) {
 
 struct GivenCase {
     const char* name;
-    std::int32_t given;
+    FlagSet<LineGiven> given;
     Pixel first, second;
     std::uint32_t draw_colour;
 };
@@ -188,18 +188,18 @@ TEST(DrawLine, GivenBitsChooseTheEndPointsAndColour) {
     // not standing in for an omitted colour. The cursor starts at (10, 10), the call passes
     // (2, 3)-(4, 3) in colour 6; the foreground is 15.
     const std::vector<GivenCase> cases = {
-        {"cursor as first point", LINE_GIVEN_COLOUR, {10, 10}, {4, 3}, 6},
+        {"cursor as first point", LineGiven::colour, {10, 10}, {4, 3}, 6},
         {"second relative to the first",
-         LINE_GIVEN_FIRST_POINT | LINE_GIVEN_SECOND_RELATIVE | LINE_GIVEN_COLOUR,
+         LineGiven::first_point | LineGiven::second_relative | LineGiven::colour,
          {2, 3},
          {6, 6},
          6},
         {"first relative to the cursor",
-         LINE_GIVEN_FIRST_POINT | LINE_GIVEN_FIRST_RELATIVE | LINE_GIVEN_COLOUR,
+         LineGiven::first_point | LineGiven::first_relative | LineGiven::colour,
          {12, 13},
          {4, 3},
          6},
-        {"foreground when no colour", LINE_GIVEN_FIRST_POINT, {2, 3}, {4, 3}, 15},
+        {"foreground when no colour", LineGiven::first_point, {2, 3}, {4, 3}, 15},
     };
     for (const auto& c : cases) {
         LineFixture f;
@@ -225,12 +225,13 @@ TEST(DrawLine, RefusesTextPagesAndUnsupportedForms) {
         LineDrawing lines{f.screen, f.errors};
         ScreenPage& text = *f.screen.active_page();
         text.graphics_x = 3;
-        lines.draw_line(1, 1, 5, 5, 4, 0, 0, LINE_GIVEN_FIRST_POINT | LINE_GIVEN_COLOUR);
+        lines.draw_line(1, 1, 5, 5, 4, 0, 0, LineGiven::first_point | LineGiven::colour);
         EXPECT_EQ(f.state.pending_error.load(), 5u);
         EXPECT_EQ(text.graphics_x, 3.0f);
     }
-    for (const auto& [box_mode, given] :
-         std::vector<std::pair<int, int>>{{1, 9}, {2, 9}, {0, 9 | LINE_GIVEN_STYLE}}) {
+    const FlagSet<LineGiven> plain = LineGiven::first_point | LineGiven::colour;
+    for (const auto& [box_mode, given] : std::vector<std::pair<int, FlagSet<LineGiven>>>{
+             {1, plain}, {2, plain}, {0, plain | LineGiven::style}}) {
         LineFixture f;
         f.lines.draw_line(1, 1, 5, 5, 4, box_mode, 0xFFFF, given);
         EXPECT_EQ(f.state.pending_error.load(), 5u);

@@ -52,7 +52,7 @@ TEST_F(ScreenTest, SettingMode9AgainKeepsEverything) {
     p.cursor_row = 13;
     p.wrap_pending = 1;
     p.pixels[1000] = 7;
-    screen.set_screen_mode(9, 0, 0, MODE_GIVEN_MODE);
+    screen.set_screen_mode(9, 0, 0, ModeGiven::mode);
     EXPECT_EQ(screen.active_page(), &p);
     EXPECT_EQ(p.foreground, 11u);
     EXPECT_EQ(p.cursor_row, 13);
@@ -65,7 +65,7 @@ TEST_F(ScreenTest, UnsupportedModesRaiseError5) {
     for (const int mode : {3, 14}) {
         ScreenPage* before = screen.active_page();
         state.pending_error.store(0);
-        screen.set_screen_mode(mode, 0, 0, MODE_GIVEN_MODE);
+        screen.set_screen_mode(mode, 0, 0, ModeGiven::mode);
         EXPECT_EQ(state.pending_error.load(), 5u) << mode;
         EXPECT_EQ(screen.active_page(), before) << mode;
     }
@@ -94,7 +94,7 @@ TEST_F(ScreenTest, ClearScreenKeepsOwedBreak) {
     p.cursor_column = 40;
     p.wrap_pending = 1;
     p.graphics_x = 1;
-    screen.clear_screen(0, 0, 0);
+    screen.clear_screen(0, 0, ClearGiven::none);
     EXPECT_EQ(p.pixels[5], 0);
     EXPECT_EQ(p.cursor_row, 3);
     EXPECT_EQ(p.cursor_column, 1);
@@ -105,7 +105,7 @@ TEST_F(ScreenTest, ClearScreenKeepsOwedBreak) {
 // While an error is pending, screen operations must do nothing.
 TEST_F(ScreenTest, PendingErrorBlocksOperations) {
     state.pending_error.store(6);
-    screen.set_screen_mode(9, 0, 0, MODE_GIVEN_MODE);
+    screen.set_screen_mode(9, 0, 0, ModeGiven::mode);
     EXPECT_TRUE(screen.active_page()->is_text);
 }
 

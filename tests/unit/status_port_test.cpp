@@ -135,7 +135,8 @@ TEST(ReadPort, OtherPortsAreUnsupported) {
 
 struct WaitArguments {
     const char* name;
-    std::int32_t port, and_mask, xor_mask, given;
+    std::int32_t port, and_mask, xor_mask;
+    FlagSet<WaitGiven> given;
     ErrorCode error;
     bool reads;
 };
@@ -145,15 +146,15 @@ TEST(WaitPort, ChecksItsArgumentsInOrderBeforeReading) {
     // given, or miss one of the limits. A raise is pending, so a read shows by taking its
     // first report, which leaves one report instead of two.
     const std::vector<WaitArguments> cases = {
-        {"port too large", 70000, 8, 0, 0, 6, false},
-        {"port too small", -65537, 8, 0, 0, 6, false},
-        {"and-mask too large", STATUS_PORT, 70000, 0, 0, 6, false},
-        {"and-mask too small", STATUS_PORT, -32769, 0, 0, 6, false},
-        {"port reported before the mask", 70000, 70000, 0, 0, 6, false},
-        {"xor-mask too large while given", STATUS_PORT, 8, 70000, 1, 6, false},
-        {"xor-mask ignored when not given", STATUS_PORT, 8, 70000, 0, 0, true},
-        {"and-mask 264 is 8", STATUS_PORT, 264, 0, 0, 0, true},
-        {"lowest limits", -65536 + STATUS_PORT, -32768 + 8, -32768, 1, 0, true},
+        {"port too large", 70000, 8, 0, WaitGiven::none, 6, false},
+        {"port too small", -65537, 8, 0, WaitGiven::none, 6, false},
+        {"and-mask too large", STATUS_PORT, 70000, 0, WaitGiven::none, 6, false},
+        {"and-mask too small", STATUS_PORT, -32769, 0, WaitGiven::none, 6, false},
+        {"port reported before the mask", 70000, 70000, 0, WaitGiven::none, 6, false},
+        {"xor-mask too large while given", STATUS_PORT, 8, 70000, WaitGiven::xor_mask, 6, false},
+        {"xor-mask ignored when not given", STATUS_PORT, 8, 70000, WaitGiven::none, 0, true},
+        {"and-mask 264 is 8", STATUS_PORT, 264, 0, WaitGiven::none, 0, true},
+        {"lowest limits", -65536 + STATUS_PORT, -32768 + 8, -32768, WaitGiven::xor_mask, 0, true},
     };
     for (const auto& c : cases) {
         PortFixture f;
@@ -169,7 +170,7 @@ TEST(WaitPort, ChecksItsArgumentsInOrderBeforeReading) {
 TEST(WaitPort, ReturnsAfterOneReadOfAnUnsupportedPort) {
     // Guards against a wait on a port nobody emulates hanging the program.
     PortFixture f;
-    f.port.wait_port(888, 8, 0, 0);
+    f.port.wait_port(888, 8, 0, WaitGiven::none);
     EXPECT_EQ(f.state.pending_error.load(), 0u);
     EXPECT_TRUE(f.port.port_unsupported());
 }
@@ -180,7 +181,7 @@ TEST(WaitPort, DoesNotReadWhileAnErrorIsPending) {
     f.clock.set_us(0);
     f.raise_after_first_read();
     f.state.pending_error.store(5);
-    f.port.wait_port(STATUS_PORT, RETRACE_BIT, 0, 0);
+    f.port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
     EXPECT_EQ(f.reports_left(), 2);
 }
 
@@ -193,7 +194,7 @@ TEST(WaitPort, EndsAtARaiseFromAnotherThread) {
             raised.store(true);
             f.retrace.raise();
         });
-        f.port.wait_port(STATUS_PORT, RETRACE_BIT, 0, 0);
+        f.port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
         EXPECT_TRUE(raised.load());
     }
     EXPECT_EQ(f.state.stop_request.load(), 0);
@@ -206,7 +207,7 @@ TEST(WaitPort, XorFormWaitsUntilNoRetraceIsReported) {
     f.clock.set_us(0);
     Helper helper(f.state, std::chrono::milliseconds(0), [] {});  // stops a wait that hangs
     f.raise_after_first_read();
-    f.port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, 1);
+    f.port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, WaitGiven::xor_mask);
     EXPECT_EQ(f.reports_left(), 0);
     EXPECT_EQ(f.state.stop_request.load(), 0);
 }
@@ -215,7 +216,7 @@ TEST(WaitPort, EndsWhenTheProgramStops) {
     // Guards against a wait that can never succeed (mask 0) keeping the program alive.
     PortFixture f;
     Helper helper(f.state, std::chrono::milliseconds(30), [&] { f.state.stop_request.store(1); });
-    f.port.wait_port(STATUS_PORT, 0, 0, 0);
+    f.port.wait_port(STATUS_PORT, 0, 0, WaitGiven::none);
     EXPECT_EQ(f.state.stop_request.load(), 1);
     EXPECT_EQ(f.state.pending_error.load(), 0u);
 }

@@ -23,7 +23,7 @@ struct TextFixture : tq::testing::ScreenFixture {
 
     ScreenPage& mode9() { return set_mode9(); }
     void locate(int row, int column) {
-        text.set_text_position(row, column, 0, 0, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN);
+        text.set_text_position(row, column, 0, 0, 0, LocateGiven::row | LocateGiven::column);
     }
 };
 
@@ -177,7 +177,7 @@ TEST(TextOutputCursor, ScrollsThePrintWindow) {
 
 struct LocateCase {
     int row, column;
-    std::int32_t given;
+    FlagSet<LocateGiven> given;
     bool error;
 };
 
@@ -185,17 +185,18 @@ struct LocateCase {
 // rejected locate leaves the cursor and the owed break alone.
 TEST(TextOutputCursor, LocateRanges) {
     const LocateCase cases[] = {
-        {25, 1, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN, false},
-        {24, 80, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN, false},
-        {26, 1, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN, true},
-        {0, 1, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN, true},
-        {1, 0, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN, true},
-        {1, 81, LOCATE_GIVEN_ROW | LOCATE_GIVEN_COLUMN, true},
-        {1, 81, LOCATE_GIVEN_ROW, false},  // the column is not given, so not checked
-        {-3, 81, LOCATE_GIVEN_COLUMN, true},
+        {25, 1, LocateGiven::row | LocateGiven::column, false},
+        {24, 80, LocateGiven::row | LocateGiven::column, false},
+        {26, 1, LocateGiven::row | LocateGiven::column, true},
+        {0, 1, LocateGiven::row | LocateGiven::column, true},
+        {1, 0, LocateGiven::row | LocateGiven::column, true},
+        {1, 81, LocateGiven::row | LocateGiven::column, true},
+        {1, 81, LocateGiven::row, false},  // the column is not given, so not checked
+        {-3, 81, LocateGiven::column, true},
     };
     for (const LocateCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.row << "," << c.column << " given " << c.given);
+        SCOPED_TRACE(::testing::Message()
+                     << c.row << "," << c.column << " given " << c.given.bits());
         TextFixture f;
         ScreenPage& page = f.mode9();
         f.locate(7, 79);
@@ -206,7 +207,7 @@ TEST(TextOutputCursor, LocateRanges) {
         if (c.error) {
             expect_cursor(page, before);
         } else {
-            EXPECT_EQ(page.cursor_row, c.given & LOCATE_GIVEN_ROW ? c.row : before.row);
+            EXPECT_EQ(page.cursor_row, c.given.has(LocateGiven::row) ? c.row : before.row);
             EXPECT_EQ(page.wrap_pending, 0);
         }
     }
@@ -216,15 +217,15 @@ TEST(TextOutputCursor, LocateRanges) {
 TEST(TextOutputCursor, LocateCursorShapeAndBareLocate) {
     TextFixture f;
     ScreenPage& page = f.mode9();
-    f.text.set_text_position(0, 0, 2, 0, 0, LOCATE_GIVEN_CURSOR_SHOWN);
+    f.text.set_text_position(0, 0, 2, 0, 0, LocateGiven::cursor_shown);
     EXPECT_EQ(f.state.pending_error.load(), 5u);
     f.state.pending_error = 0;
-    f.text.set_text_position(0, 0, 1, 0, 32, LOCATE_GIVEN_CURSOR_SHOWN | LOCATE_GIVEN_LAST_LINE);
+    f.text.set_text_position(0, 0, 1, 0, 32, LocateGiven::cursor_shown | LocateGiven::last_line);
     EXPECT_EQ(f.state.pending_error.load(), 5u);
     f.state.pending_error = 0;
     f.locate(7, 79);
     f.text.print_text("ab", false);
-    f.text.set_text_position(0, 0, 1, 0, 31, LOCATE_GIVEN_CURSOR_SHOWN | LOCATE_GIVEN_LAST_LINE);
+    f.text.set_text_position(0, 0, 1, 0, 31, LocateGiven::cursor_shown | LocateGiven::last_line);
     EXPECT_EQ(f.state.pending_error.load(), 0u);
     expect_cursor(page, {7, 80, 2});
     EXPECT_EQ(page.cursor_shown, 0);  // pages of this system never show the cursor
@@ -236,24 +237,24 @@ TEST(TextOutputColours, Mode9) {
     TextFixture f;
     ScreenPage& page = f.mode9();
     const Colour entry0 = page.palette->entries[0];
-    f.text.set_colours(16, 0, COLOUR_GIVEN_FOREGROUND);
+    f.text.set_colours(16, 0, ColourGiven::foreground);
     EXPECT_EQ(f.state.pending_error.load(), 5u);
     f.state.pending_error = 0;
-    f.text.set_colours(3, 64, COLOUR_GIVEN_FOREGROUND | COLOUR_GIVEN_BACKGROUND);
+    f.text.set_colours(3, 64, ColourGiven::foreground | ColourGiven::background);
     EXPECT_EQ(f.state.pending_error.load(), 5u);
     f.state.pending_error = 0;
-    f.text.set_colours(3, 0, COLOUR_GIVEN_FOREGROUND | COLOUR_GIVEN_THIRD);
+    f.text.set_colours(3, 0, ColourGiven::foreground | ColourGiven::third);
     EXPECT_EQ(f.state.pending_error.load(), 5u);
     f.state.pending_error = 0;
-    f.text.set_colours(static_cast<std::uint32_t>(-1), 0, COLOUR_GIVEN_FOREGROUND);
+    f.text.set_colours(static_cast<std::uint32_t>(-1), 0, ColourGiven::foreground);
     EXPECT_EQ(f.state.pending_error.load(), 5u);
     f.state.pending_error = 0;
     EXPECT_EQ(page.foreground, 15u);
     EXPECT_EQ(page.palette->entries[0], entry0);
 
-    f.text.set_colours(15, 0, COLOUR_GIVEN_FOREGROUND);
+    f.text.set_colours(15, 0, ColourGiven::foreground);
     EXPECT_EQ(page.foreground, 15u);
-    f.text.set_colours(0, 20, COLOUR_GIVEN_BACKGROUND);
+    f.text.set_colours(0, 20, ColourGiven::background);
     EXPECT_EQ(f.state.pending_error.load(), 0u);
     EXPECT_EQ(page.foreground, 15u);
     EXPECT_EQ(page.background, 0u);
@@ -266,7 +267,7 @@ TEST(TextOutputErrors, PendingErrorStopsEveryOperation) {
     TextFixture f;
     ScreenPage& page = f.mode9();
     f.locate(5, 5);
-    f.text.set_colours(16, 0, COLOUR_GIVEN_FOREGROUND);
+    f.text.set_colours(16, 0, ColourGiven::foreground);
     const std::vector<std::uint8_t> before = snapshot(page);
     f.text.print_items({"Result: ", 1.5}, true);
     f.text.print_text("x", true);
@@ -275,7 +276,7 @@ TEST(TextOutputErrors, PendingErrorStopsEveryOperation) {
     f.text.new_line();
     f.text.fit_line(std::string(100, 'x'));
     f.locate(9, 9);
-    f.text.set_colours(3, 0, COLOUR_GIVEN_FOREGROUND);
+    f.text.set_colours(3, 0, ColourGiven::foreground);
     EXPECT_EQ(snapshot(page), before);
     expect_cursor(page, {5, 5, 0});
     EXPECT_EQ(page.foreground, 15u);
@@ -373,7 +374,7 @@ TEST(TextOutputControlCodes, BellPausesAndObeysTheStopRequest) {
 
 struct GlyphCase {
     int font;
-    std::uint8_t glyph_mode;
+    GlyphMode glyph_mode;
 };
 
 // Guards glyph drawing for every font and glyph mode: the right rows of the bitmap (the
@@ -381,16 +382,16 @@ struct GlyphCase {
 // position from the cursor.
 TEST(TextOutputGlyphs, FontsAndGlyphModes) {
     const GlyphCase cases[] = {
-        {FONT_8X8, GLYPH_MODE_BOTH},        {FONT_8X14, GLYPH_MODE_BOTH},
-        {FONT_8X16, GLYPH_MODE_BOTH},       {FONT_8X14, GLYPH_MODE_FOREGROUND},
-        {FONT_8X14, GLYPH_MODE_BACKGROUND}, {FONT_8X8, GLYPH_MODE_FOREGROUND},
+        {FONT_8X8, GlyphMode::both},        {FONT_8X14, GlyphMode::both},
+        {FONT_8X16, GlyphMode::both},       {FONT_8X14, GlyphMode::foreground},
+        {FONT_8X14, GlyphMode::background}, {FONT_8X8, GlyphMode::foreground},
     };
     constexpr std::uint8_t MARK = 9;
     constexpr std::uint32_t FOREGROUND = 14;
     constexpr std::uint32_t BACKGROUND = 2;
     for (const GlyphCase& c : cases) {
         SCOPED_TRACE(::testing::Message()
-                     << "font " << c.font << " glyph mode " << int{c.glyph_mode});
+                     << "font " << c.font << " glyph mode " << static_cast<int>(c.glyph_mode));
         TextFixture f;
         ScreenPage& page = f.mode9();
         page_memory::fill(page.pixels, MARK, MODE9_WIDTH * MODE9_HEIGHT);
@@ -409,8 +410,8 @@ TEST(TextOutputGlyphs, FontsAndGlyphModes) {
                 std::uint8_t expected = MARK;
                 if (x >= x0 && x < x0 + 8 && y >= y0 && y < y0 + height) {
                     const bool lit = glyph_lit(c.font, 'g', y - y0, x - x0);
-                    if (lit && c.glyph_mode != GLYPH_MODE_BACKGROUND) expected = FOREGROUND;
-                    if (!lit && c.glyph_mode != GLYPH_MODE_FOREGROUND) expected = BACKGROUND;
+                    if (lit && c.glyph_mode != GlyphMode::background) expected = FOREGROUND;
+                    if (!lit && c.glyph_mode != GlyphMode::foreground) expected = BACKGROUND;
                 }
                 ASSERT_EQ(pixel(page, x, y), expected) << "x " << x << " y " << y;
             }
@@ -424,7 +425,7 @@ TEST(TextOutputGlyphs, FontsAndGlyphModes) {
 TEST(TextOutputGlyphs, ResultLineGoldenPicture) {
     TextFixture f;
     ScreenPage& page = f.mode9();
-    f.text.set_colours(11, 0, COLOUR_GIVEN_FOREGROUND);
+    f.text.set_colours(11, 0, ColourGiven::foreground);
     f.locate(10, 10);
     f.text.print_items({"Result: ", 14.28125}, true);
     EXPECT_EQ(f.state.pending_error.load(), 0u);
@@ -480,7 +481,7 @@ TEST(TextOutputTextPage, CellsWrapAndScroll) {
     TextFixture f;
     ScreenPage& page = *f.screen.active_page();
     ASSERT_EQ(page.is_text, 1);
-    f.text.set_colours(17, 4, COLOUR_GIVEN_FOREGROUND | COLOUR_GIVEN_BACKGROUND);
+    f.text.set_colours(17, 4, ColourGiven::foreground | ColourGiven::background);
     ASSERT_EQ(f.state.pending_error.load(), 0u);
     f.locate(3, 79);
     f.text.print_text("ab", false);

@@ -15,9 +15,10 @@ struct Settings {
 
     // What the window does at its next drawing: carry the request out.
     void apply() {
-        const std::int32_t request = window.fullscreen_request.load();
-        if (request != NO_FULLSCREEN_REQUEST) window.fullscreen_mode.store(request);
-        window.fullscreen_request.store(NO_FULLSCREEN_REQUEST);
+        const FullscreenRequest request = window.fullscreen_request.load();
+        if (request != FullscreenRequest::none)
+            window.fullscreen_mode.store(requested_mode(request));
+        window.fullscreen_request.store(FullscreenRequest::none);
     }
 };
 
@@ -25,9 +26,9 @@ struct Settings {
 // -> windowed, each press forcing a new frame.
 TEST(CycleFullscreen, StepsThroughTheModes) {
     Settings s;
-    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
-        {FULLSCREEN_STRETCH, 0}, {FULLSCREEN_STRETCH, 1}, {FULLSCREEN_SQUARE, 0},
-        {FULLSCREEN_SQUARE, 1},  {FULLSCREEN_OFF, 1},     {FULLSCREEN_STRETCH, 0}};
+    const std::vector<std::pair<FullscreenMode, std::int32_t>> expected = {
+        {FullscreenMode::stretch, 0}, {FullscreenMode::stretch, 1}, {FullscreenMode::square, 0},
+        {FullscreenMode::square, 1},  {FullscreenMode::off, 1},     {FullscreenMode::stretch, 0}};
     for (const auto& [mode, smooth] : expected) {
         s.handshake.force_new_frame.store(0);
         s.window.cycle_fullscreen();
@@ -41,9 +42,9 @@ TEST(CycleFullscreen, StepsThroughTheModes) {
 // A request still pending must be the base of the next step, not the mode in effect.
 TEST(CycleFullscreen, StepsFromAPendingRequest) {
     Settings s;
-    s.window.set_fullscreen(2, 0);
+    s.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
     s.window.cycle_fullscreen();
-    EXPECT_EQ(s.window.fullscreen_request.load(), FULLSCREEN_STRETCH);
+    EXPECT_EQ(s.window.fullscreen_request.load(), FullscreenRequest::stretch);
     EXPECT_EQ(s.window.fullscreen_smooth.load(), 1);
 }
 
@@ -51,22 +52,22 @@ TEST(CycleFullscreen, StepsFromAPendingRequest) {
 // for is already in effect.
 TEST(SetFullscreen, RequestsAndSmoothing) {
     Settings s;
-    s.window.set_fullscreen(3, FULLSCREEN_GIVEN_SMOOTH);
-    EXPECT_EQ(s.window.fullscreen_request.load(), FULLSCREEN_SQUARE);
+    s.window.set_fullscreen(FULLSCREEN_METHOD_SQUARE, FullscreenGiven::smooth);
+    EXPECT_EQ(s.window.fullscreen_request.load(), FullscreenRequest::square);
     EXPECT_EQ(s.window.fullscreen_smooth.load(), 1);
     s.apply();
 
-    s.window.set_fullscreen(0, 0);
-    EXPECT_EQ(s.window.fullscreen_request.load(), FULLSCREEN_STRETCH);
+    s.window.set_fullscreen(0, FullscreenGiven::none);
+    EXPECT_EQ(s.window.fullscreen_request.load(), FullscreenRequest::stretch);
     s.apply();
 
     Settings windowed;
-    windowed.window.set_fullscreen(1, 0);
-    EXPECT_EQ(windowed.window.fullscreen_request.load(), NO_FULLSCREEN_REQUEST);
+    windowed.window.set_fullscreen(FULLSCREEN_METHOD_WINDOWED, FullscreenGiven::none);
+    EXPECT_EQ(windowed.window.fullscreen_request.load(), FullscreenRequest::none);
     EXPECT_EQ(windowed.handshake.force_new_frame.load(), 1);
-    windowed.window.set_fullscreen(2, 0);
-    windowed.window.set_fullscreen(1, 0);
-    EXPECT_EQ(windowed.window.fullscreen_request.load(), FULLSCREEN_STRETCH)
+    windowed.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
+    windowed.window.set_fullscreen(FULLSCREEN_METHOD_WINDOWED, FullscreenGiven::none);
+    EXPECT_EQ(windowed.window.fullscreen_request.load(), FullscreenRequest::stretch)
         << "pending request kept";
 }
 

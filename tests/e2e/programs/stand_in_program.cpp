@@ -23,9 +23,9 @@ void run_stand_in_program(Runtime& runtime) {
     // The start-up screen stays for a while, so that it can be seen (and tested) as it is.
     wait_ms(runtime, STAND_IN_STARTUP_SCREEN_MS);
     runtime.window.set_window_title("Tessaloquine");
-    runtime.window.set_fullscreen(2, 0);
-    runtime.screen.set_screen_mode(9, 0, 0, MODE_GIVEN_MODE);
-    runtime.screen.clear_screen(0, 0, 0);
+    runtime.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
+    runtime.screen.set_screen_mode(MODE_EGA_640X350, 0, 0, ModeGiven::mode);
+    runtime.screen.clear_screen(0, 0, ClearGiven::none);
     if (ScreenPage* page = runtime.screen.active_page()) {
         for (int i = 0; i < 100; ++i) {
             page_memory::store_byte(
