@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(build-essential cmake freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev)
 if [[ "${1:-build}" == test ]]; then
     packages+=(xvfb xauth libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev)
+    # The installation's checks: desktop entry, manual page, icon and the Debian package.
+    packages+=(desktop-file-utils man-db groff-base libxml2-utils file dpkg-dev)
 fi
 
 missing=()
