@@ -5,7 +5,10 @@ set -euo pipefail
 
 packages=(build-essential cmake freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev)
 if [[ "${1:-build}" == test ]]; then
-    packages+=(xvfb xauth openbox libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev nlohmann-json3-dev)
+    packages+=(xvfb xauth openbox libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
+        nlohmann-json3-dev)
+    # The installation's checks: desktop entry, manual page, icon and the Debian package.
+    packages+=(desktop-file-utils man-db groff-base libxml2-utils file dpkg-dev)
 fi
 
 missing=()
