@@ -4,9 +4,8 @@
 #include <array>
 #include <string_view>
 
-#ifndef TQ_VERSION
-#define TQ_VERSION "unknown"
-#endif
+#include "runtime/app/version.h"
+
 
 namespace tq {
 
@@ -97,6 +96,6 @@ Exit status: 0 when the program ends, however it is ended; 1 without a usable di
 )";
 }
 
-std::string version_text() { return std::string("tessaloquine ") + TQ_VERSION + "\n"; }
+std::string version_text() { return "tessaloquine " + std::string(PROGRAM_VERSION) + "\n"; }
 
 }  // namespace tq
