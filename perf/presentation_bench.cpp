@@ -1,38 +1,59 @@
-// Presents 300 new 640x350 frames stretched over a full-screen window and reports the
-// processor time per presented frame: the main thread's, and the whole process's less the
-// thread that makes the frames. Beside it, the same job done through SDL2's streaming
-// texture, the usual way to put a software picture on screen (built when SDL2 is present).
+// What presenting the benchmark's animation costs, full screen: 300 frames of the cube flying
+// at the viewer (each drawn into a mode-9 page and converted by the real display step), one
+// every 33 ms as the display loop makes them, stretched over the whole screen. Reported per
+// second: the main thread's processor time, and the whole process's less the thread that
+// makes the frames. Beside it, the same frames at the same pace through SDL2's streaming
+// texture, the usual way to put a software picture on screen (its texture updated with the
+// changed region only, then the usual clear, copy and present).
 //
-// Usage: presentation_bench            runs both paths as child processes and compares
-//        presentation_bench ours|sdl2  runs one path (needs DISPLAY; a 1920x1080 screen)
+// Then a still picture: the real program on its title screen, its whole process's share of
+// a core over ten seconds, beside the same share while it animates.
+//
+// Usage: presentation_bench                 runs everything as child processes and compares
+//        presentation_bench ours|sdl2|still one part (needs DISPLAY; a 1920x1080 screen)
 #include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "runtime/display/display_refresh.h"
 #include "runtime/display/frame_pool.h"
 #include "runtime/display/presentation.h"
-#include "runtime/screen/window_settings.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/x11_dialogs.h"
-#include "runtime/screen/display_handshake.h"
+#include "runtime/screen/window_settings.h"
+#include "tests/support/cube_scene_fixture.h"
 
 #if defined(TQ_HAVE_SDL2)
 #include <SDL2/SDL.h>
 #endif
 
+// Xlib last: its macros would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace {
 
 constexpr int FRAMES = 300;
 constexpr int WARM_UP_FRAMES = 20;
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 350;
+constexpr int COLOUR = 9;
+// A new picture every second display pass.
+constexpr auto FRAME_PERIOD = std::chrono::microseconds(33000);
+constexpr int STILL_SETTLE_MS = 4000;
+constexpr int STILL_MEASURE_MS = 10000;
+constexpr int RUNS = 3;
 
 double cpu_ms(clockid_t clock) {
     timespec t{};
@@ -46,60 +67,63 @@ double thread_cpu_ms(pthread_t thread) {
     return cpu_ms(clock);
 }
 
-// A moving pattern, so every frame differs.
-void paint(std::uint32_t* pixels, int frame) {
-    for (int y = 0; y < HEIGHT; ++y) {
-        for (int x = 0; x < WIDTH; ++x) {
-            pixels[y * WIDTH + x] = 0xFF000000u | static_cast<std::uint32_t>(((x + frame) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | (frame & 0xFF));
-        }
+// The benchmark's frames: the cube erased at its last distance and drawn at the next, the
+// page then converted by the display step into a frame of the pool.
+struct CubeFrames : tq::testing::CubeSceneFixture {
+    tq::FramePool frames;
+    tq::DisplayRefresh refresh{screen, handshake, frames, dialogs};
+    int frame_number = 0;
+
+    CubeFrames() { prepare(); }
+
+    // The next frame, made ready in the pool.
+    void make_next() {
+        const auto distance = [](int k) { return static_cast<std::int16_t>(800 - 5 * (k % 153)); };
+        if (frame_number > 0) scene.draw_cube(distance(frame_number - 1), 0);
+        scene.draw_cube(distance(frame_number), COLOUR);
+        ++frame_number;
+        refresh.display_step();
     }
-}
+};
 
 struct Measurement {
-    double main_ms_per_frame;
-    double process_ms_per_frame;
+    double main_ms_per_s;
+    double process_ms_per_s;
 };
 
 void report(const char* path, const Measurement& m) {
-    std::printf("%s %.3f %.3f\n", path, m.main_ms_per_frame, m.process_ms_per_frame);
+    std::printf("%s %.3f %.3f\n", path, m.main_ms_per_s, m.process_ms_per_s);
     std::fflush(stdout);
 }
 
+double wall_ms() { return cpu_ms(CLOCK_MONOTONIC); }
+
 [[noreturn]] void run_ours(int argc, char** argv) {
-    static tq::FrameState state;
-    static tq::DisplayHandshake handshake;
-    static tq::FramePool frames;
-    static tq::WindowSettings settings{state, handshake};
+    static CubeFrames cube;
+    static tq::WindowSettings settings{cube.state, cube.handshake};
     static tq::platform::X11Dialogs dialogs;
-    static tq::Presentation presentation{state, frames, settings, dialogs};
+    static tq::Presentation presentation{cube.state, cube.frames, settings, dialogs};
     settings.set_fullscreen(tq::FULLSCREEN_METHOD_STRETCH, tq::FullscreenGiven::none);
     const pthread_t main_thread = pthread_self();
 
     std::thread([main_thread] {
-        double main_start = 0, process_start = 0, producer_start = 0;
+        double main_start = 0, process_start = 0, producer_start = 0, wall_start = 0;
+        auto next = std::chrono::steady_clock::now();
         for (int k = 0; k < WARM_UP_FRAMES + FRAMES; ++k) {
             if (k == WARM_UP_FRAMES) {
                 main_start = thread_cpu_ms(main_thread);
                 process_start = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
                 producer_start = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+                wall_start = wall_ms();
             }
-            int index;
-            while ((index = frames.take_for_writing()) == tq::NO_FRAME) tq::platform::sleep_ms(1);
-            tq::DisplayFrame& frame = frames.frames[static_cast<std::size_t>(index)];
-            if (!frame.buffer) {
-                frame.buffer.reset(new std::uint32_t[WIDTH * HEIGHT]);
-                frame.capacity = WIDTH * HEIGHT * 4;
-            }
-            frame.width = WIDTH;
-            frame.height = HEIGHT;
-            paint(frame.buffer.get(), k);
-            frames.finish_writing(index, true);
-            // Wait until the window shows it, so that every frame is presented once.
-            while (frame.state.load() == tq::FrameStatus::ready) tq::platform::sleep_ms(1);
+            cube.make_next();
+            next += FRAME_PERIOD;
+            std::this_thread::sleep_until(next);
         }
+        const double seconds = (wall_ms() - wall_start) / 1000.0;
         const double producer = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - producer_start;
-        report("ours", {(thread_cpu_ms(main_thread) - main_start) / FRAMES,
-                        (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start - producer) / FRAMES});
+        report("ours", {(thread_cpu_ms(main_thread) - main_start) / seconds,
+                        (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start - producer) / seconds});
         tq::platform::exit_process(0);
     }).detach();
     presentation.open_window_and_run(argc, argv, nullptr, nullptr);
@@ -115,49 +139,123 @@ int run_sdl2() {
     SDL_GetDesktopDisplayMode(0, &desktop);
     SDL_Window* window = SDL_CreateWindow("presentation", 0, 0, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, WIDTH, HEIGHT);
-    int output_width = 0, output_height = 0;
-    SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+    static CubeFrames cube;
+    cube.make_next();
+    const tq::DisplayFrame* first = &cube.frames.frames[0];
+    for (const tq::DisplayFrame& f : cube.frames.frames) {
+        if (f.state.load() == tq::FrameStatus::ready) first = &f;
+    }
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             first->width, first->height);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
-    std::fprintf(stderr, "SDL2 renderer %s, output %dx%d\n", info.name, output_width, output_height);
-    std::string pixels(WIDTH * HEIGHT * 4, '\0');
-    auto* buffer = reinterpret_cast<std::uint32_t*>(pixels.data());
-    double main_start = 0, process_start = 0;
+    std::fprintf(stderr, "SDL2 renderer %s, window %dx%d\n", info.name, desktop.w, desktop.h);
+    double main_start = 0, process_start = 0, wall_start = 0;
+    auto next = std::chrono::steady_clock::now();
     for (int k = 0; k < WARM_UP_FRAMES + FRAMES; ++k) {
         if (k == WARM_UP_FRAMES) {
             main_start = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
             process_start = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+            wall_start = wall_ms();
         }
-        // The picture is made outside the measured share, as the display loop makes ours.
-        const double before_paint = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
-        paint(buffer, k);
-        const double paint_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - before_paint;
-        main_start += k >= WARM_UP_FRAMES ? paint_ms : 0;
-        process_start += k >= WARM_UP_FRAMES ? paint_ms : 0;
+        // The frame is made outside the measured share, as the display loop makes ours.
+        const double before_making = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+        if (k > 0) cube.make_next();
+        const tq::FrameChoice choice = cube.frames.take_newest_for_showing();
+        const tq::DisplayFrame& frame = cube.frames.frames[static_cast<std::size_t>(choice.index)];
+        const double making_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - before_making;
+        main_start += k >= WARM_UP_FRAMES ? making_ms : 0;
+        process_start += k >= WARM_UP_FRAMES ? making_ms : 0;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
-        SDL_UpdateTexture(texture, nullptr, buffer, WIDTH * 4);
+        const tq::PixelRect& r = k == 0 ? tq::PixelRect::whole(frame.width, frame.height) : frame.changed;
+        const SDL_Rect rect{r.x0, r.y0, r.width(), r.height()};
+        SDL_UpdateTexture(texture, &rect, frame.buffer.get() + static_cast<std::size_t>(r.y0) * frame.width + r.x0,
+                          frame.width * 4);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        next += FRAME_PERIOD;
+        std::this_thread::sleep_until(next);
     }
-    report("sdl2", {(cpu_ms(CLOCK_THREAD_CPUTIME_ID) - main_start) / FRAMES,
-                    (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start) / FRAMES});
-    std::fflush(stdout);
+    const double seconds = (wall_ms() - wall_start) / 1000.0;
+    report("sdl2", {(cpu_ms(CLOCK_THREAD_CPUTIME_ID) - main_start) / seconds,
+                    (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start) / seconds});
     _exit(0);  // skip the driver's teardown; nothing is measured after this
 }
 #endif
 
-bool run_child(const char* self, const char* path, Measurement& m) {
+// Processor milliseconds the process has used, from /proc.
+double process_cpu_ms(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) {
+            stime = std::stod(field);
+            break;
+        }
+    }
+    return (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The real program's share of a core: on its title screen, which stands still, and while it
+// animates after a key.
+int run_still() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(TQ_PROGRAM_PATH, TQ_PROGRAM_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(STILL_SETTLE_MS));
+    const double still_start = process_cpu_ms(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(STILL_MEASURE_MS));
+    const double still = (process_cpu_ms(pid) - still_start) / STILL_MEASURE_MS;
+    // A key through the X server: the program's window has the keyboard under Xvfb's
+    // pointer-root focus once it covers the screen.
+    if (Display* display = XOpenDisplay(nullptr)) {
+        const KeyCode space = XKeysymToKeycode(display, XK_space);
+        XTestFakeKeyEvent(display, space, True, CurrentTime);
+        XTestFakeKeyEvent(display, space, False, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const double moving_start = process_cpu_ms(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(STILL_MEASURE_MS));
+    const double moving = (process_cpu_ms(pid) - moving_start) / STILL_MEASURE_MS;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::printf("still %.4f %.4f\n", still, moving);
+    return 0;
+}
+
+bool run_child(const char* self, const char* path, std::vector<double>& values) {
     const std::string command = std::string(self) + " " + path;
     FILE* child = popen(command.c_str(), "r");
     if (child == nullptr) return false;
     char name[16];
-    const bool ok = std::fscanf(child, "%15s %lf %lf", name, &m.main_ms_per_frame, &m.process_ms_per_frame) == 3;
+    double a = 0, b = 0;
+    const bool ok = std::fscanf(child, "%15s %lf %lf", name, &a, &b) == 3;
+    values = {a, b};
     return pclose(child) == 0 && ok;
+}
+
+// The median of each figure over the runs.
+std::vector<double> medians(std::vector<std::vector<double>> runs) {
+    std::vector<double> result;
+    for (std::size_t i = 0; i < runs.front().size(); ++i) {
+        std::vector<double> values;
+        for (const auto& run : runs) values.push_back(run[i]);
+        std::sort(values.begin(), values.end());
+        result.push_back(values[values.size() / 2]);
+    }
+    return result;
 }
 
 }  // namespace
@@ -167,21 +265,40 @@ int main(int argc, char** argv) {
 #if defined(TQ_HAVE_SDL2)
     if (argc > 1 && std::strcmp(argv[1], "sdl2") == 0) return run_sdl2();
 #endif
-    Measurement ours{}, sdl2{};
-    if (!run_child(argv[0], "ours", ours)) {
-        std::fprintf(stderr, "presentation_bench: our path failed (is DISPLAY a 1920x1080 screen?)\n");
-        return 1;
-    }
-    std::printf("Presenting %d frames of %dx%d stretched to full screen, processor ms per frame:\n", FRAMES, WIDTH, HEIGHT);
-    std::printf("  ours: main thread %.3f, process %.3f\n", ours.main_ms_per_frame, ours.process_ms_per_frame);
+    if (argc > 1 && std::strcmp(argv[1], "still") == 0) return run_still();
+    // The paths take turns, three runs each, so that a busy moment of the machine does not
+    // fall on one of them only; the medians are compared.
+    std::vector<std::vector<double>> our_runs, sdl2_runs;
+    for (int run = 0; run < RUNS; ++run) {
+        std::vector<double> values;
+        if (!run_child(argv[0], "ours", values)) {
+            std::fprintf(stderr, "presentation_bench: our path failed (is DISPLAY a 1920x1080 screen?)\n");
+            return 1;
+        }
+        our_runs.push_back(values);
 #if defined(TQ_HAVE_SDL2)
-    if (run_child(argv[0], "sdl2", sdl2)) {
-        std::printf("  SDL2: main thread %.3f, process %.3f\n", sdl2.main_ms_per_frame, sdl2.process_ms_per_frame);
-        std::printf("Ratios ours / SDL2: main thread %.2fx, process %.2fx\n", ours.main_ms_per_frame / sdl2.main_ms_per_frame,
-                    ours.process_ms_per_frame / sdl2.process_ms_per_frame);
+        if (run_child(argv[0], "sdl2", values)) sdl2_runs.push_back(values);
+#endif
+    }
+    const std::vector<double> ours = medians(our_runs);
+    std::vector<double> still;
+    std::printf("Presenting %d frames of the cube animation, one every 33 ms, stretched to full screen,\n"
+                "processor ms per second (medians of %d runs each):\n",
+                FRAMES, RUNS);
+    std::printf("  ours: main thread %.3f, process %.3f\n", ours[0], ours[1]);
+#if defined(TQ_HAVE_SDL2)
+    if (!sdl2_runs.empty()) {
+        const std::vector<double> sdl2 = medians(sdl2_runs);
+        std::printf("  SDL2: main thread %.3f, process %.3f\n", sdl2[0], sdl2[1]);
+        std::printf("Ratios ours / SDL2: main thread %.2fx, process %.2fx\n", ours[0] / sdl2[0], ours[1] / sdl2[1]);
     }
 #else
     std::printf("  SDL2: not built (libsdl2-dev absent)\n");
 #endif
+    if (run_child(argv[0], "still", still)) {
+        std::printf("The program's whole process, share of a core: title screen %.4f, animating %.4f "
+                    "(ratio %.3f)\n",
+                    still[0], still[1], still[0] / still[1]);
+    }
     return 0;
 }

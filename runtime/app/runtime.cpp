@@ -21,8 +21,9 @@ std::string Runtime::join_command_line(int argc, char** argv) {
 }
 
 void Runtime::run_timer_events() {
-    // This system defines no timed event handlers; the thread only waits for the stop.
-    while (state.stop_request.load() == 0) platform::sleep_ms(TIMER_EVENT_POLL_MS);
+    // This system defines no timed event handlers, so the thread has nothing to poll for:
+    // it sleeps until the shutdown wakes it.
+    while (state.stop_request.load() == 0) shutdown.wait_for_stop(TIMER_EVENT_STOP_POLL_MS);
     state.threads_finished.fetch_or(TIMER_THREAD_FINISHED);
 }
 
@@ -52,6 +53,7 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
                     keyboard.pause_key_event(key == platform::ToolkitKey::break_key, pressed);
                 },
             .focus_lost = [this] { keyboard.release_held_keys(); },
+            .exposed = [this] { presentation.window_exposed(); },
             .focus_regained =
                 [this](const platform::HeldKeyStates& down) { keyboard.hold_keys_down(down); },
         });

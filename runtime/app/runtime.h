@@ -33,7 +33,7 @@
 
 namespace tq {
 
-inline constexpr int TIMER_EVENT_POLL_MS = 1;
+inline constexpr int TIMER_EVENT_STOP_POLL_MS = 100;
 
 class Runtime;
 // What the program thread runs; it ends through the program end or a stop, never by returning.
@@ -62,7 +62,7 @@ public:
 
     FrameState state;
     // Set by every key-down (keyboard), cleared and read by the key wait (timer).
-    std::atomic<std::int32_t> sleep_break{0};
+    std::atomic<std::uint32_t> sleep_break{0};
     Shutdown shutdown{state};
     platform::X11Dialogs dialogs;
     platform::SystemClock clock;

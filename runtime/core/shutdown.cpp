@@ -1,6 +1,7 @@
 #include "runtime/core/shutdown.h"
 
 #include "runtime/platform/process.h"
+#include "runtime/platform/word_wait.h"
 
 namespace tq {
 
@@ -14,9 +15,15 @@ void Shutdown::end_program_thread() {
 void Shutdown::shutdown_process(const std::function<void()>& wake_waits) {
     state_.stop_request.store(1);
     state_.event_pending.store(1);
+    stopping_.store(1);
+    platform::wake_word_waiters(stopping_);
     if (wake_waits) wake_waits();
     while (state_.threads_finished.load() != ALL_THREADS_FINISHED) platform::sleep_ms(THREAD_PARK_POLL_MS);
     platform::exit_process(state_.exit_code.load());
+}
+
+void Shutdown::wait_for_stop(int timeout_ms) const {
+    platform::wait_while_word_is(stopping_, 0, timeout_ms);
 }
 
 }  // namespace tq

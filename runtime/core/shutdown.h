@@ -5,6 +5,8 @@
 // They meet only in FrameState's atomics.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "runtime/core/frame_state.h"
@@ -25,8 +27,13 @@ public:
     // the process with exit_code.
     [[noreturn]] void shutdown_process(const std::function<void()>& wake_waits);
 
+    // Any thread: sleeps until the shutdown begins, or about timeout_ms; may return early.
+    void wait_for_stop(int timeout_ms) const;
+
 private:
     FrameState& state_;
+    // 1 once the shutdown has begun; threads that only wait for the stop sleep on it.
+    std::atomic<std::uint32_t> stopping_{0};
 };
 
 }  // namespace tq

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/platform/process.h"
+#include "runtime/platform/word_wait.h"
 
 namespace tq {
 
@@ -15,7 +15,7 @@ double timer_seconds(std::uint32_t clock_ms_low, const TimerOrigin& origin) {
 }
 
 Timer::Timer(ErrorTrap& errors, const platform::Clock& clock,
-             std::atomic<std::int32_t>& sleep_break)
+             std::atomic<std::uint32_t>& sleep_break)
     : errors_(errors), state_(errors.state()), clock_(clock), sleep_break_(sleep_break) {}
 
 void Timer::capture_timer_origin() {
@@ -45,7 +45,8 @@ void Timer::sleep_wait() {
         errors_.statement_check(0);
         if (sleep_break_.load() != 0) return;
         if (state_.stop_request.load() != 0) return;
-        platform::sleep_ms(SLEEP_POLL_MS);
+        // A key-down wakes the wait at once; the stop is looked at every SLEEP_STOP_POLL_MS.
+        platform::wait_while_word_is(sleep_break_, 0, SLEEP_STOP_POLL_MS);
     }
 }
 

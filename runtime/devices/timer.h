@@ -3,7 +3,8 @@
 // THREADING: capture_timer_origin runs once on the main thread before the program thread
 // starts, so the origin needs no atomics: the thread start publishes it. timer_read and
 // sleep_wait run on the program thread. sleep_break is set by the threads that deliver
-// key-downs and cleared and read here; it is a plain atomic with single loads and stores.
+// key-downs (which then wake the waiting thread) and cleared and read here; it is a plain
+// atomic with single loads and stores.
 #pragma once
 
 #include <atomic>
@@ -17,7 +18,8 @@ namespace tq {
 
 inline constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 inline constexpr std::uint32_t MS_PER_DAY = 86400000;
-inline constexpr int SLEEP_POLL_MS = 9;
+// The key wait sleeps until a key-down wakes it, and looks at the stop request this often.
+inline constexpr int SLEEP_STOP_POLL_MS = 100;
 // The wait for the calendar's next second lasts a second at most.
 inline constexpr std::int64_t ORIGIN_WAIT_LIMIT_MS = 1000;
 
@@ -34,7 +36,7 @@ double timer_seconds(std::uint32_t clock_ms_low, const TimerOrigin& origin);
 
 class Timer {
   public:
-    Timer(ErrorTrap& errors, const platform::Clock& clock, std::atomic<std::int32_t>& sleep_break);
+    Timer(ErrorTrap& errors, const platform::Clock& clock, std::atomic<std::uint32_t>& sleep_break);
 
     // Waits for the calendar's next second (up to one second, without sleeping) so that the
     // origin falls on its edge; a calendar that does not move is taken as it is.
@@ -49,7 +51,7 @@ class Timer {
     ErrorTrap& errors_;
     FrameState& state_;
     const platform::Clock& clock_;
-    std::atomic<std::int32_t>& sleep_break_;
+    std::atomic<std::uint32_t>& sleep_break_;
     TimerOrigin origin_;
 };
 

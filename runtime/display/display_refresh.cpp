@@ -66,8 +66,9 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
     const std::size_t e = std::min<std::size_t>(std::size_t{1} << std::min<int>(page.pixel_bits, 8), 256);
     const Colour* palette = page.palette->entries.data();
-    std::size_t unchanged_prefix = 0;
-    bool build;
+    const PixelRect whole = PixelRect::whole(width, height);
+    // Where the page differs from the copy of the last picture built.
+    PixelRect page_changed = whole;
     if (n != pixel_copy_size_) {
         pixel_copy_.reset(new (std::nothrow) std::uint8_t[n]);
         if (!pixel_copy_) {
@@ -75,35 +76,79 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
             return false;
         }
         pixel_copy_size_ = n;
-        build = true;
     } else {
-        build = handshake_.force_new_frame.load() != 0;
-        if (!build) {
-            unchanged_prefix = page_memory::first_difference(page.pixels, pixel_copy_.get(), n);
-            build = unchanged_prefix != n;
+        bool palette_changed = false;
+        for (std::size_t i = 0; i < e && !palette_changed; ++i) {
+            palette_changed = page_memory::load_u32(palette + i) != palette_copy_[i];
         }
-        if (!build) {
-            for (std::size_t i = 0; i < e && !build; ++i) build = page_memory::load_u32(palette + i) != palette_copy_[i];
+        if (!palette_changed && handshake_.force_new_frame.load() == 0 &&
+            handshake_.last_frame_valid.load() == 1) {
+            page_changed = page_memory::changed_rect(page.pixels, pixel_copy_.get(), page.width, page.height);
+            if (page_changed.empty()) return false;
         }
-        if (!build) build = handshake_.last_frame_valid.load() != 1;
     }
-    if (!build) return false;
+    const bool buffer_holds_a_picture =
+        frame.picture > 0 && frame.width == width && frame.height == height;
     if (!prepare_buffer(frame, width, height)) return false;
-    // The bytes before the first difference are already in the copy.
-    page_memory::copy_out(pixel_copy_.get() + unchanged_prefix, page.pixels + unchanged_prefix, n - unchanged_prefix);
+    copy_page_rect(page, page_changed);
     for (std::size_t i = 0; i < e; ++i) palette_copy_[i] = page_memory::load_u32(palette + i);
-    convert_indexed(pixel_copy_.get(), palette_copy_.data(), frame.buffer.get(), n);
+
+    const std::int64_t picture = ++pictures_built_;
+    history_.record(picture, page_changed);
+    // The buffer holds an older picture: only what changed since that one is converted.
+    const PixelRect to_convert =
+        buffer_holds_a_picture ? history_.since(frame.picture, picture, width, height) : whole;
+    convert_indexed_rect(pixel_copy_.get(), palette_copy_.data(), frame.buffer.get(), width, to_convert);
+    frame.picture = picture;
+    frame.base_picture = frames_.shown_picture();
+    frame.changed = history_.since(frame.base_picture, picture, width, height);
     return true;
+}
+
+void DisplayRefresh::copy_page_rect(const ScreenPage& page, const PixelRect& rect) {
+    const auto row_bytes = static_cast<std::size_t>(page.width);
+    if (rect.covers(page.width, page.height)) {
+        page_memory::copy_out(pixel_copy_.get(), page.pixels, row_bytes * page.height);
+        return;
+    }
+    for (int y = rect.y0; y <= rect.y1; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * row_bytes + rect.x0;
+        page_memory::copy_out(pixel_copy_.get() + at, page.pixels + at, static_cast<std::size_t>(rect.width()));
+    }
+}
+
+void DisplayRefresh::convert_indexed_rect(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out,
+                                          int width, const PixelRect& rect) {
+    const std::array<std::uint64_t, 256> pairs = colour_pairs(palette);
+    if (rect.x0 == 0 && rect.x1 == width - 1) {
+        // Whole rows lie one after another: one run.
+        const std::size_t start = static_cast<std::size_t>(rect.y0) * width;
+        convert_run(pixels + start, palette, pairs, out + start, static_cast<std::size_t>(rect.height()) * width);
+        return;
+    }
+    for (int y = rect.y0; y <= rect.y1; ++y) {
+        const std::size_t start = static_cast<std::size_t>(y) * width + rect.x0;
+        convert_run(pixels + start, palette, pairs, out + start, static_cast<std::size_t>(rect.width()));
+    }
 }
 
 void DisplayRefresh::convert_indexed(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out,
                                      std::size_t n) {
-    // Sixteen-colour pages hold only indexes below 16, so two pixels at a time go through a
-    // 256-entry table of colour pairs; any larger index takes the plain per-pixel path.
+    convert_run(pixels, palette, colour_pairs(palette), out, n);
+}
+
+// Sixteen-colour pages hold only indexes below 16, so two pixels at a time go through a
+// 256-entry table of colour pairs; any larger index takes the plain per-pixel path.
+std::array<std::uint64_t, 256> DisplayRefresh::colour_pairs(const Colour* palette) {
     std::array<std::uint64_t, 256> pairs;
     for (std::size_t i = 0; i < 256; ++i) {
         pairs[i] = std::uint64_t{palette[i & 15]} | std::uint64_t{palette[i >> 4]} << 32;
     }
+    return pairs;
+}
+
+void DisplayRefresh::convert_run(const std::uint8_t* pixels, const Colour* palette,
+                                 const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out, std::size_t n) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t eight;
@@ -199,6 +244,12 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
     last_cursor_phase_ = phase;
     last_cursor_column_ = cursor_column;
     last_cursor_row_ = cursor_row;
+    // Text pictures are shown only at start-up: each counts as changed everywhere.
+    const PixelRect whole = PixelRect::whole(width, height);
+    frame.picture = ++pictures_built_;
+    history_.record(frame.picture, whole);
+    frame.base_picture = 0;
+    frame.changed = whole;
     return true;
 }
 

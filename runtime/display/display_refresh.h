@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/display/change_history.h"
 #include "runtime/display/frame_pool.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/platform/dialogs.h"
@@ -33,10 +34,17 @@ public:
 
     // Converts indexed pixels through a palette: out[i] = palette[pixels[i]].
     static void convert_indexed(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out, std::size_t n);
+    // The same within a rectangle of pictures `width` pixels wide.
+    static void convert_indexed_rect(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out,
+                                     int width, const PixelRect& rect);
 
 private:
     bool prepare_buffer(DisplayFrame& frame, int width, int height);
     bool build_indexed(const ScreenPage& page, DisplayFrame& frame, int width, int height);
+    void copy_page_rect(const ScreenPage& page, const PixelRect& rect);
+    static std::array<std::uint64_t, 256> colour_pairs(const Colour* palette);
+    static void convert_run(const std::uint8_t* pixels, const Colour* palette,
+                            const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out, std::size_t n);
     bool build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height);
     void paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row, std::uint8_t code,
                     std::uint8_t attribute, bool blink_phase);
@@ -52,6 +60,9 @@ private:
     std::unique_ptr<std::uint8_t[]> pixel_copy_;
     std::size_t pixel_copy_size_ = 1;  // never a real page size, so the first step always builds
     std::array<Colour, 256> palette_copy_{};
+    // Pictures built so far, and where the last few changed.
+    std::int64_t pictures_built_ = 0;
+    ChangeHistory history_;
     std::unique_ptr<std::uint8_t[]> cell_copy_;
     std::size_t cell_copy_size_ = 1;
     bool last_blink_phase_ = false;

@@ -72,4 +72,19 @@ FrameChoice FramePool::take_newest_for_showing() {
     }
 }
 
+bool FramePool::has_ready_frame() const {
+    for (const DisplayFrame& f : frames) {
+        if (f.state.load() == FrameStatus::ready) return true;
+    }
+    return false;
+}
+
+std::int64_t FramePool::shown_picture() const {
+    for (const DisplayFrame& f : frames) {
+        // Only the producer writes picture numbers, so reading them here needs no more.
+        if (f.state.load() == FrameStatus::shown) return f.picture;
+    }
+    return 0;
+}
+
 }  // namespace tq

@@ -4,8 +4,8 @@
 // consumer, on_display on the main thread. The producer takes a free frame or, when none
 // is free, the oldest ready one; the consumer takes the newest ready frame and frees only
 // frames older than the one it shows, never one being written. States and orders are
-// atomics; a frame's buffer and size are written only while it is FrameStatus::writing, and
-// the store of FrameStatus::ready publishes them. Moves out of ready are compare-and-swap, so
+// atomics; a frame's buffer, size, picture numbers and changed region are written only while
+// it is FrameStatus::writing, and the store of FrameStatus::ready publishes them. Moves out of ready are compare-and-swap, so
 // the two sides can never both take the same ready frame.
 #pragma once
 
@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+
+#include "runtime/screen/pixel_rect.h"
 
 namespace tq {
 
@@ -26,6 +28,12 @@ struct DisplayFrame {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t capacity = 0;  // bytes allocated for buffer
+    // Which picture the buffer holds: built pictures are numbered from 1; 0 for none.
+    std::int64_t picture = 0;
+    // Where the picture differs from picture `base_picture`, the one shown when it was built
+    // (0: from nothing, so everywhere): what a window showing that one must redraw.
+    std::int64_t base_picture = 0;
+    PixelRect changed;
 };
 
 inline constexpr int FRAME_COUNT = 3;
@@ -56,6 +64,10 @@ public:
     // older shown or ready frame is freed; else the shown frame stays. NO_FRAME when no
     // frame was ever finished.
     FrameChoice take_newest_for_showing();
+    // Consumer: whether a frame is ready that it has not shown.
+    bool has_ready_frame() const;
+    // Producer: the picture in the frame shown now, 0 when none is.
+    std::int64_t shown_picture() const;
 };
 
 }  // namespace tq

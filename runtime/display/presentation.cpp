@@ -8,38 +8,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <algorithm>
+#include <optional>
 
 #include "runtime/core/alerts.h"
 #include "runtime/platform/process.h"
+#include "runtime/platform/region_present.h"
 #include "runtime/platform/toolkit_window_hook.h"
 
 namespace tq {
 
-struct Presentation::Texture {
-    GLuint name = 0;
-    std::int32_t width = 0;  // size for texture coordinates: the padded size when padded
-    std::int32_t height = 0;
-    std::int32_t frame_width = 0;
-    std::int32_t frame_height = 0;
-    bool padded = false;
-    bool mipmapped = false;
-};
-
 namespace {
 
 Presentation& self(void* user_data) { return *static_cast<Presentation*>(user_data); }
-
-int next_power_of_two(int n) {
-    int p = 1;
-    while (p < n) p *= 2;
-    return p;
-}
-
-void clear_gl_errors() {
-    while (glGetError() != GL_NO_ERROR) {
-    }
-}
 
 ToolkitModifiers toolkit_modifiers() {
     const int m = glutGetModifiers();
@@ -60,6 +41,30 @@ void on_toolkit_warning(const char* format, va_list arguments, void*) {
     std::vfprintf(stderr, format, arguments);
     std::fputs("\n", stderr);
 }
+
+void draw_quad(GLuint texture, bool mipmapped, bool smooth, float tx0, float ty0, float tx1, float ty1,
+               const WindowRect& r) {
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    // An alpha test that passes everything is the same as none, and llvmpipe is much
+    // faster without one.
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint filter = (smooth || mipmapped) ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const auto x0 = static_cast<float>(r.x0), y0 = static_cast<float>(r.y0);
+    const auto x1 = static_cast<float>(r.x1 + 1), y1 = static_cast<float>(r.y1 + 1);
+    const float vertices[12] = {x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1};
+    const float coordinates[12] = {tx0, ty0, tx1, ty0, tx0, ty1, tx0, ty1, tx1, ty0, tx1, ty1};
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
 
 }  // namespace
 
@@ -113,11 +118,19 @@ void Presentation::open_window_and_run(int& argc, char** argv, KeyInput* keys,
 }
 
 void Presentation::redisplay_timer() {
-    glutPostRedisplay();
-    int interval_ms = static_cast<int>(1000.0 / REDISPLAY_RATE);
-    platform::sleep_ms(REDISPLAY_SLEEP_MS);
-    interval_ms -= REDISPLAY_SLEEP_MS;
-    if (interval_ms <= 0) interval_ms = 1;
+    if (auto title = settings_.take_changed_title()) {
+        glutSetWindowTitle(title->c_str());
+        platform::name_toolkit_window(*title);
+    }
+    // A still picture costs nothing: the window is drawn only when there is something new,
+    // and then at once, rather than through another round of the toolkit's loop.
+    if (frames_.has_ready_frame() || settings_.fullscreen_request.load() != FullscreenRequest::none ||
+        redraw_needed_) {
+        glutPostRedisplay();
+    }
+    // Re-armed for the whole interval: a sleep on the main thread here would only hold up its
+    // key events and cost a system call each time.
+    const int interval_ms = static_cast<int>(1000.0 / REDISPLAY_RATE);
     glutTimerFuncUcall(static_cast<unsigned>(interval_ms), [](int, void* p) { self(p).redisplay_timer(); }, 0, this);
 }
 
@@ -129,133 +142,111 @@ void Presentation::on_reshape(int width, int height) {
     drawing_set_up_ = false;
 }
 
+void Presentation::window_exposed() { redraw_needed_ = true; }
+
 void Presentation::on_display() {
     if (drawing_busy_) return;
     drawing_busy_ = true;
-    if (auto title = settings_.take_changed_title()) {
-        glutSetWindowTitle(title->c_str());
-        platform::name_toolkit_window(*title);
-    }
-
     const FrameChoice choice = frames_.take_newest_for_showing();
     if (choice.index == NO_FRAME) {
         drawing_busy_ = false;
         return;
     }
-    const std::int64_t latest = frames_.latest_frame_order.load();
-    if (latest == drawn_frame_order_ && !choice.newly_shown &&
-        settings_.fullscreen_request.load() == FullscreenRequest::none && !redraw_needed_) {
-        drawing_busy_ = false;
-        return;
-    }
     const DisplayFrame& frame = frames_.frames[static_cast<std::size_t>(choice.index)];
+    const bool window_changed = fit_window(frame) || redraw_needed_;
     redraw_needed_ = false;
+    DrawSituation situation;
+    situation.new_frame = choice.newly_shown;
+    situation.window_changed = window_changed;
+    situation.texture_exists = frame_texture_.exists();
+    situation.texture_holds_base = frame_texture_.holds_base_of(frame);
+    situation.changed_everywhere = frame.changed.covers(frame.width, frame.height);
+    situation.window_is_current = window_is_current_;
+    situation.regions_presentable = platform::can_present_regions();
+    situation.paused = (state_.paused.load() & 1) != 0;
+    const DrawPlan plan = plan_drawing(situation);
+    if (plan.draw) draw(frame, plan);
+    drawing_busy_ = false;
+}
 
-    const FullscreenRequest request = settings_.fullscreen_request.load();
-    const FullscreenMode mode = settings_.fullscreen_mode.load();
-    if (mode == FullscreenMode::off && request == FullscreenRequest::none &&
+bool Presentation::fit_window(const DisplayFrame& frame) {
+    bool changed = false;
+    // Windowed, the window takes the frame's size.
+    if (settings_.fullscreen_mode.load() == FullscreenMode::off &&
+        settings_.fullscreen_request.load() == FullscreenRequest::none &&
         (window_width_ != frame.width || window_height_ != frame.height)) {
         glutReshapeWindow(frame.width, frame.height);
         glutPostRedisplay();
         resize_pending_ = true;
+        changed = true;
     }
-    if (!resize_pending_ && request != FullscreenRequest::none) {
-        if (request == FullscreenRequest::off) {
-            if (mode != FullscreenMode::off) {
-                resize_pending_ = true;
-                glutReshapeWindow(frame.width, frame.height);
-                glutPostRedisplay();
-            }
-        } else if (mode == FullscreenMode::off) {
-            glutFullScreen();
-            // Applied after the full-screen switch, which would leave the window off the corner.
-            if (platform::toolkit_window_unmanaged()) glutPositionWindow(0, 0);
-        }
-        settings_.fullscreen_mode.store(requested_mode(request));
-        settings_.fullscreen_request.store(FullscreenRequest::none);
+    if (resize_pending_) return changed;
+    const std::optional<WindowChange> change = settings_.carry_out_request();
+    if (!change) return changed;
+    if (*change == WindowChange::leave_fullscreen) {
+        resize_pending_ = true;
+        glutReshapeWindow(frame.width, frame.height);
+        glutPostRedisplay();
+    } else if (*change == WindowChange::enter_fullscreen) {
+        glutFullScreen();
+        // Applied after the full-screen switch, which would leave the window off the corner.
+        if (platform::toolkit_window_unmanaged()) glutPositionWindow(0, 0);
     }
-
-    draw(frame, choice.newly_shown);
-    drawn_frame_order_ = latest;
-    if ((state_.paused.load() & 1) == 0) glutSwapBuffers();
-    drawing_busy_ = false;
+    return true;
 }
 
-void Presentation::draw(const DisplayFrame& frame, bool newly_shown) {
+void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
     const Placement placement = compute_placement(frame.width, frame.height, window_width_, window_height_,
                                                   settings_.fullscreen_mode.load(),
                                                   settings_.fullscreen_smooth.load() != 0);
     if (!drawing_set_up_) set_up_drawing();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (newly_shown || !frame_texture_) {
-        if (!make_frame_texture(frame)) {
-            show_alert(dialogs_, "Invalid software_screen_hardware_frame!!");
-            return;
+    if (plan.upload == Upload::whole) {
+        int gl_error = 0;
+        if (!frame_texture_.upload_whole(frame, &gl_error)) {
+            show_alert(dialogs_, "gluBuild2DMipmaps failed");
+            show_alert_number(dialogs_, gl_error);
         }
+    } else if (plan.upload == Upload::changed_region) {
+        frame_texture_.upload_changed_region(frame);
     }
-    draw_textured_rect(*frame_texture_, 0, 0, frame.width - 1, frame.height - 1, placement, placement.smooth);
-    if (placement.bars != Bars::none) paint_bars(placement, frame.width, frame.height);
+    if (!frame_texture_.exists()) {
+        show_alert(dialogs_, "Invalid software_screen_hardware_frame!!");
+        window_is_current_ = false;
+        return;
+    }
+    if (plan.show == Show::changed_region) {
+        // Filtering reaches one texel beyond a changed one.
+        const PixelRect r = frame.changed.grown(1, frame.width, frame.height);
+        const WindowRect w = clamp_to_window(map_to_window(placement, r.x0, r.y0, r.x1, r.y1));
+        const int gl_y = window_height_ - 1 - w.y1;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
+        draw_frame(frame, placement);
+        glDisable(GL_SCISSOR_TEST);
+        platform::present_region(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
+        window_is_current_ = true;
+        return;
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_frame(frame, placement);
+    if (placement.bars != Bars::none) paint_bars(placement);
+    if (plan.show == Show::whole) glutSwapBuffers();
+    window_is_current_ = plan.show == Show::whole;
 }
 
-// One texture object is kept and its contents replaced while frames keep their size, which
-// looks the same as a new texture per frame and costs far less on the main thread.
-bool Presentation::make_frame_texture(const DisplayFrame& frame) {
-    const std::int32_t fw = frame.width;
-    const std::int32_t fh = frame.height;
-    if (frame_texture_ && !frame_texture_->padded && !frame_texture_->mipmapped &&
-        frame_texture_->frame_width == fw && frame_texture_->frame_height == fh) {
-        clear_gl_errors();
-        glBindTexture(GL_TEXTURE_2D, frame_texture_->name);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fw, fh, GL_BGRA, GL_UNSIGNED_BYTE, frame.buffer.get());
-        if (glGetError() == GL_NO_ERROR) return true;
-    }
-    if (frame_texture_) {
-        glDeleteTextures(1, &frame_texture_->name);
-        frame_texture_.reset();
-    }
-    auto texture = std::make_unique<Texture>();
-    texture->frame_width = texture->width = fw;
-    texture->frame_height = texture->height = fh;
-    glGenTextures(1, &texture->name);
-    glBindTexture(GL_TEXTURE_2D, texture->name);
-    clear_gl_errors();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, fw, fh, 0, GL_BGRA, GL_UNSIGNED_BYTE, frame.buffer.get());
-    if (glGetError() != GL_NO_ERROR) {
-        // Older drivers want power-of-two sizes: pad, repeating the last column and row so
-        // that filtering at the edge sees the picture's own colours.
-        const int pw = next_power_of_two(fw);
-        const int ph = next_power_of_two(fh);
-        std::vector<std::uint32_t> padded(static_cast<std::size_t>(pw) * ph, 0);
-        for (int y = 0; y < fh; ++y) {
-            std::memcpy(&padded[static_cast<std::size_t>(y) * pw], frame.buffer.get() + static_cast<std::size_t>(y) * fw,
-                        static_cast<std::size_t>(fw) * 4);
-            if (pw > fw) padded[static_cast<std::size_t>(y) * pw + fw] = padded[static_cast<std::size_t>(y) * pw + fw - 1];
-        }
-        if (ph > fh) {
-            const int row_pixels = fw + (pw > fw ? 1 : 0);
-            std::memcpy(&padded[static_cast<std::size_t>(fh) * pw], &padded[static_cast<std::size_t>(fh - 1) * pw],
-                        static_cast<std::size_t>(row_pixels) * 4);
-        }
-        clear_gl_errors();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw, ph, 0, GL_BGRA, GL_UNSIGNED_BYTE, padded.data());
-        if (glGetError() == GL_NO_ERROR) {
-            texture->width = pw;
-            texture->height = ph;
-            texture->padded = true;
-        } else {
-            const GLint status = gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, fw, fh, GL_BGRA, GL_UNSIGNED_BYTE,
-                                                   frame.buffer.get());
-            if (status != 0) {
-                show_alert(dialogs_, "gluBuild2DMipmaps failed");
-                show_alert_number(dialogs_, status);
-                glDeleteTextures(1, &texture->name);
-                return false;
-            }
-            texture->mipmapped = true;
-        }
-    }
-    frame_texture_ = std::move(texture);
-    return true;
+WindowRect Presentation::clamp_to_window(const WindowRect& r) const {
+    return {std::max(0, r.x0), std::max(0, r.y0), std::min(window_width_ - 1, r.x1),
+            std::min(window_height_ - 1, r.y1)};
+}
+
+void Presentation::draw_frame(const DisplayFrame& frame, const Placement& placement) {
+    const auto tw = static_cast<float>(frame_texture_.width());
+    const auto th = static_cast<float>(frame_texture_.height());
+    const std::int32_t sx1 = frame.width - 1;
+    const std::int32_t sy1 = frame.height - 1;
+    draw_quad(frame_texture_.name(), frame_texture_.mipmapped(), placement.smooth, 0.01f / tw, 0.01f / th,
+              (static_cast<float>(sx1) + 0.99f) / tw, (static_cast<float>(sy1) + 0.99f) / th,
+              map_to_window(placement, 0, 0, sx1, sy1));
 }
 
 void Presentation::set_up_drawing() {
@@ -275,49 +266,12 @@ void Presentation::set_up_drawing() {
     drawing_set_up_ = true;
 }
 
-namespace {
 
-void draw_quad(GLuint texture, bool mipmapped, bool smooth, float tx0, float ty0, float tx1, float ty1,
-               const WindowRect& r) {
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    // An alpha test that passes everything is the same as none, and llvmpipe is much
-    // faster without one.
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_CULL_FACE);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const GLint filter = (smooth || mipmapped) ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    const auto x0 = static_cast<float>(r.x0), y0 = static_cast<float>(r.y0);
-    const auto x1 = static_cast<float>(r.x1 + 1), y1 = static_cast<float>(r.y1 + 1);
-    const float vertices[12] = {x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1};
-    const float coordinates[12] = {tx0, ty0, tx1, ty0, tx0, ty1, tx0, ty1, tx1, ty0, tx1, ty1};
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-}
-
-}  // namespace
-
-void Presentation::draw_textured_rect(const Texture& texture, std::int32_t sx0, std::int32_t sy0, std::int32_t sx1,
-                                      std::int32_t sy1, const Placement& placement, bool smooth) {
-    const auto tw = static_cast<float>(texture.width);
-    const auto th = static_cast<float>(texture.height);
-    draw_quad(texture.name, texture.mipmapped, smooth, (static_cast<float>(sx0) + 0.01f) / tw,
-              (static_cast<float>(sy0) + 0.01f) / th, (static_cast<float>(sx1) + 0.99f) / tw,
-              (static_cast<float>(sy1) + 0.99f) / th, map_to_window(placement, sx0, sy0, sx1, sy1));
-}
-
-void Presentation::paint_bars(const Placement& placement, std::int32_t, std::int32_t) {
-    if (!black_texture_) {
-        black_texture_ = std::make_unique<Texture>();
-        black_texture_->width = black_texture_->height = 1;
+void Presentation::paint_bars(const Placement& placement) {
+    if (black_texture_ == 0) {
         const std::uint32_t black = 0;
-        glGenTextures(1, &black_texture_->name);
-        glBindTexture(GL_TEXTURE_2D, black_texture_->name);
+        glGenTextures(1, &black_texture_);
+        glBindTexture(GL_TEXTURE_2D, black_texture_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &black);
     }
     WindowRect first{}, second{};
@@ -329,7 +283,7 @@ void Presentation::paint_bars(const Placement& placement, std::int32_t, std::int
         second = {0, placement.bottom + 1, window_width_ - 1, window_height_ - 1};
     }
     for (const WindowRect& bar : {first, second}) {
-        if (bar.x1 >= bar.x0 && bar.y1 >= bar.y0) draw_quad(black_texture_->name, false, false, 0.01f, 0.01f, 0.99f, 0.99f, bar);
+        if (bar.x1 >= bar.x0 && bar.y1 >= bar.y0) draw_quad(black_texture_, false, false, 0.01f, 0.01f, 0.99f, 0.99f, bar);
     }
 }
 

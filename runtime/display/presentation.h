@@ -9,9 +9,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
+#include "runtime/display/draw_plan.h"
 #include "runtime/display/frame_pool.h"
+#include "runtime/display/frame_texture.h"
 #include "runtime/input/key_input.h"
 #include "runtime/display/placement.h"
 #include "runtime/screen/window_settings.h"
@@ -24,7 +25,6 @@ inline constexpr int STARTUP_WINDOW_WIDTH = 640;
 inline constexpr int STARTUP_WINDOW_HEIGHT = 400;
 inline constexpr double REDISPLAY_RATE = 60.0;
 inline constexpr int REDISPLAY_FIRST_DELAY_MS = 8;
-inline constexpr int REDISPLAY_SLEEP_MS = 4;
 inline constexpr int EXIT_DISPLAY_MODE_IMPOSSIBLE = 1;
 
 class Presentation {
@@ -43,15 +43,18 @@ public:
     void on_display();
     void on_reshape(int width, int height);
     void redisplay_timer();
+    // The window system uncovered part of the window: the next drawing draws it all.
+    void window_exposed();
 
 private:
-    struct Texture;
-    void draw(const DisplayFrame& frame, bool newly_shown);
-    bool make_frame_texture(const DisplayFrame& frame);
+    // Windowed, asks the window for the frame's size; carries out a full-screen request.
+    // True when the window changes or was asked to.
+    bool fit_window(const DisplayFrame& frame);
+    void draw(const DisplayFrame& frame, const DrawPlan& plan);
+    void draw_frame(const DisplayFrame& frame, const Placement& placement);
+    WindowRect clamp_to_window(const WindowRect& rect) const;
     void set_up_drawing();
-    void draw_textured_rect(const Texture& texture, std::int32_t sx0, std::int32_t sy0, std::int32_t sx1,
-                            std::int32_t sy1, const Placement& placement, bool smooth);
-    void paint_bars(const Placement& placement, std::int32_t frame_width, std::int32_t frame_height);
+    void paint_bars(const Placement& placement);
 
     FrameState& state_;
     FramePool& frames_;
@@ -61,12 +64,14 @@ private:
     std::int32_t window_width_ = STARTUP_WINDOW_WIDTH;
     std::int32_t window_height_ = STARTUP_WINDOW_HEIGHT;
     bool resize_pending_ = true;
+    // Resized or uncovered since the last drawing: draw and show everything.
     bool redraw_needed_ = false;
     bool drawing_set_up_ = false;
     bool drawing_busy_ = false;
-    std::int64_t drawn_frame_order_ = 0;
-    std::unique_ptr<Texture> frame_texture_;
-    std::unique_ptr<Texture> black_texture_;
+    // The window shows all that was drawn: the last drawing was shown, not held by Pause.
+    bool window_is_current_ = false;
+    FrameTexture frame_texture_;
+    unsigned black_texture_ = 0;
 };
 
 }  // namespace tq

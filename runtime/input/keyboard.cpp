@@ -1,6 +1,7 @@
 #include "runtime/input/keyboard.h"
 
 #include "runtime/platform/process.h"
+#include "runtime/platform/word_wait.h"
 
 namespace tq {
 
@@ -220,7 +221,7 @@ void KeyQueue::clear() {
     tail_.store(KEY_QUEUE_FIRST_OFFSET);
 }
 
-Keyboard::Keyboard(FrameState& state, std::atomic<std::int32_t>& sleep_break,
+Keyboard::Keyboard(FrameState& state, std::atomic<std::uint32_t>& sleep_break,
                    WindowSettings& window, platform::KeyboardStateSource& key_states)
     : state_(state), sleep_break_(sleep_break), window_(window), key_states_(key_states) {}
 
@@ -251,6 +252,7 @@ void Keyboard::key_down(std::int32_t code) {
     }
     // Last, so that a sleep that ends on it finds the key already queued.
     sleep_break_.store(1);
+    platform::wake_word_waiters(sleep_break_);
 }
 
 void Keyboard::handle_key_down(std::int32_t code) {

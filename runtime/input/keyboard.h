@@ -106,7 +106,7 @@ class KeyQueue {
 
 class Keyboard : public KeyInput {
   public:
-    Keyboard(FrameState& state, std::atomic<std::int32_t>& sleep_break, WindowSettings& window,
+    Keyboard(FrameState& state, std::atomic<std::uint32_t>& sleep_break, WindowSettings& window,
              platform::KeyboardStateSource& key_states);
 
     void char_key_event(unsigned char key, bool pressed, ToolkitModifiers modifiers) override;
@@ -141,7 +141,7 @@ class Keyboard : public KeyInput {
     KeyColumn held_column() const;
 
     FrameState& state_;
-    std::atomic<std::int32_t>& sleep_break_;
+    std::atomic<std::uint32_t>& sleep_break_;
     WindowSettings& window_;
     platform::KeyboardStateSource& key_states_;
 

@@ -32,6 +32,7 @@ struct Hook {
     WireToEvent previous_focus_out = nullptr;
     WireToEvent previous_keymap = nullptr;
     WireToEvent previous_destroy = nullptr;
+    WireToEvent previous_expose = nullptr;
 };
 
 // Xlib's converters take no context, so the one hook of the process is reached from here.
@@ -120,6 +121,14 @@ Bool convert_destroy(Display* display, XEvent* event, xEvent* wire) {
     return keep;
 }
 
+Bool convert_expose(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = installed_hook->previous_expose(display, event, wire);
+    if (keep && event->xexpose.window == installed_hook->window && installed_hook->handlers.exposed) {
+        installed_hook->handlers.exposed();
+    }
+    return keep;
+}
+
 }  // namespace
 
 bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
@@ -141,6 +150,7 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     hook.previous_focus_out = XESetWireToEvent(display, FocusOut, convert_focus_out);
     hook.previous_keymap = XESetWireToEvent(display, KeymapNotify, convert_keymap);
     hook.previous_destroy = XESetWireToEvent(display, DestroyNotify, convert_destroy);
+    hook.previous_expose = XESetWireToEvent(display, Expose, convert_expose);
     // The toolkit asks for neither focus changes nor keymaps; add them to what it asks for.
     XWindowAttributes attributes{};
     if (hook.window != None && XGetWindowAttributes(display, hook.window, &attributes)) {

@@ -23,6 +23,8 @@ struct ToolkitWindowHandlers {
     std::function<void()> close_requested;
     std::function<void(ToolkitKey key, bool pressed)> key;
     std::function<void()> focus_lost;
+    // Part of the window was uncovered and must be drawn again.
+    std::function<void()> exposed;
     // The focus is back; the modifier keys down at that moment.
     std::function<void(const HeldKeyStates& down)> focus_regained;
 };

@@ -1,5 +1,6 @@
 #include "runtime/screen/page_memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -117,6 +118,44 @@ std::size_t first_difference(const std::uint8_t* page, const std::uint8_t* copy,
         if (load_byte(page + i) != copy[i]) return i;
     }
     return n;
+}
+
+std::size_t last_difference(const std::uint8_t* page, const std::uint8_t* copy, std::size_t n) {
+    std::size_t i = n;
+    // Word by word from the end while the word boundaries line up, then byte by byte.
+    while (i > 0 && !word_aligned(page + i)) {
+        if (load_byte(page + i - 1) != copy[i - 1]) return i - 1;
+        --i;
+    }
+    while (i >= WORD && load_word(page + i - WORD) == private_word(copy + i - WORD)) i -= WORD;
+    while (i > 0) {
+        if (load_byte(page + i - 1) != copy[i - 1]) return i - 1;
+        --i;
+    }
+    return n;
+}
+
+PixelRect changed_rect(const std::uint8_t* page, const std::uint8_t* copy, int width, int height) {
+    const auto row_bytes = static_cast<std::size_t>(width);
+    const std::size_t n = row_bytes * static_cast<std::size_t>(height);
+    const std::size_t first = first_difference(page, copy, n);
+    if (first == n) return {};
+    const std::size_t last = last_difference(page, copy, n);
+    PixelRect rect;
+    rect.y0 = static_cast<int>(first / row_bytes);
+    rect.y1 = static_cast<int>(last / row_bytes);
+    rect.x0 = static_cast<int>(first % row_bytes);
+    rect.x1 = static_cast<int>(last % row_bytes);
+    // The rows between may differ further left or right than the first and last bytes.
+    for (int y = rect.y0; y <= rect.y1; ++y) {
+        const std::size_t start = static_cast<std::size_t>(y) * row_bytes;
+        const std::size_t left = first_difference(page + start, copy + start, row_bytes);
+        if (left == row_bytes) continue;
+        const std::size_t right = last_difference(page + start, copy + start, row_bytes);
+        rect.x0 = std::min(rect.x0, static_cast<int>(left));
+        rect.x1 = std::max(rect.x1, static_cast<int>(right));
+    }
+    return rect;
 }
 
 void copy_out(std::uint8_t* dst, const std::uint8_t* page, std::size_t n) {

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/screen/pixel_rect.h"
+
 namespace tq::page_memory {
 
 inline void store_byte(std::uint8_t* p, std::uint8_t value) {
@@ -34,6 +36,13 @@ void move(std::uint8_t* dst, const std::uint8_t* src, std::size_t n);
 
 // Index of the first byte where the shared page and a private copy differ; n when equal.
 std::size_t first_difference(const std::uint8_t* page, const std::uint8_t* copy, std::size_t n);
+
+// Index of the last byte where they differ; n when equal.
+std::size_t last_difference(const std::uint8_t* page, const std::uint8_t* copy, std::size_t n);
+
+// The smallest rectangle outside which a page of width x height bytes equals its copy;
+// empty when they are equal.
+PixelRect changed_rect(const std::uint8_t* page, const std::uint8_t* copy, int width, int height);
 
 // Copies n shared page bytes into private memory.
 void copy_out(std::uint8_t* dst, const std::uint8_t* page, std::size_t n);

@@ -29,6 +29,20 @@ void WindowSettings::cycle_fullscreen() {
     handshake_.force_new_frame.store(1);
 }
 
+WindowChange window_change(FullscreenMode from, FullscreenMode to) {
+    if (from == FullscreenMode::off && to != FullscreenMode::off) return WindowChange::enter_fullscreen;
+    if (from != FullscreenMode::off && to == FullscreenMode::off) return WindowChange::leave_fullscreen;
+    return WindowChange::placement_only;
+}
+
+std::optional<WindowChange> WindowSettings::carry_out_request() {
+    const FullscreenRequest request = fullscreen_request.exchange(FullscreenRequest::none);
+    if (request == FullscreenRequest::none) return std::nullopt;
+    const FullscreenMode from = fullscreen_mode.load();
+    fullscreen_mode.store(requested_mode(request));
+    return window_change(from, requested_mode(request));
+}
+
 void WindowSettings::set_window_title(std::string_view text) {
     if (state_.error_pending()) return;
     std::lock_guard lock(title_lock_);

@@ -47,6 +47,11 @@ enum class FullscreenGiven : std::int32_t { none = 0, smooth = 1 };
 template <>
 inline constexpr bool is_flag<FullscreenGiven> = true;
 
+// What the window must do to go from one mode to another: a full-screen switch, leaving it
+// (which the window does by taking the frame's size again), or nothing but a new placement.
+enum class WindowChange { placement_only, enter_fullscreen, leave_fullscreen };
+WindowChange window_change(FullscreenMode from, FullscreenMode to);
+
 class WindowSettings {
 public:
     WindowSettings(FrameState& state, DisplayHandshake& handshake) : state_(state), handshake_(handshake) {}
@@ -59,6 +64,11 @@ public:
     std::string title_for_new_window();
     // Main thread: a title set since it was last applied to the window.
     std::optional<std::string> take_changed_title();
+
+    // Main thread: takes the pending request, if any, and makes its mode the one in effect;
+    // what the window must do for it. A request set meanwhile is never lost: it is taken and
+    // emptied in one step.
+    std::optional<WindowChange> carry_out_request();
 
     std::atomic<FullscreenMode> fullscreen_mode{FullscreenMode::off};
     std::atomic<FullscreenRequest> fullscreen_request{FullscreenRequest::none};

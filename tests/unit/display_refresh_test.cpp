@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/display/change_history.h"
+#include "runtime/screen/page_memory.h"
+
 #include "tests/support/test_support.h"
 
 namespace tq {
@@ -140,6 +150,107 @@ TEST_F(DisplayFixture, TextCellChangeRepaintsTheCell) {
         }
     }
     EXPECT_EQ(frame->buffer[0], 0xFF000000u);
+}
+
+struct ChangedRectCase {
+    const char* name;
+    std::vector<std::pair<int, int>> differing;  // (x, y) of bytes that differ
+    PixelRect expected;
+};
+
+// Guards the region a changed page is converted and presented in: too small leaves stale
+// pixels on the screen (a row between the first and last difference that reaches further
+// left or right, a last byte in a partial word), too large only costs.
+TEST(ChangedRect, SmallestRectangleAroundEveryDifference) {
+    constexpr int WIDTH = 40;
+    constexpr int HEIGHT = 6;
+    const ChangedRectCase cases[] = {
+        {"equal", {}, {}},
+        {"one byte", {{5, 2}}, {5, 2, 5, 2}},
+        {"first and last byte of the page", {{0, 0}, {39, 5}}, {0, 0, 39, 5}},
+        {"a middle row reaches further left and right", {{20, 1}, {2, 3}, {37, 3}, {21, 4}},
+         {2, 1, 37, 4}},
+        {"the last byte of a row that is not a whole word", {{39, 2}}, {39, 2, 39, 2}},
+        {"first of a row ends after the last's start", {{30, 0}, {3, 1}}, {3, 0, 30, 1}},
+    };
+    for (const ChangedRectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(64) std::array<std::uint8_t, WIDTH * HEIGHT> page{};
+        alignas(64) std::array<std::uint8_t, WIDTH * HEIGHT> copy{};
+        for (const auto& [x, y] : c.differing) page[static_cast<std::size_t>(y * WIDTH + x)] = 9;
+        EXPECT_EQ(page_memory::changed_rect(page.data(), copy.data(), WIDTH, HEIGHT), c.expected);
+    }
+}
+
+struct HistoryCase {
+    const char* name;
+    std::int64_t since, picture;
+    PixelRect expected;
+};
+
+// Guards the bookkeeping behind partial updates: a union that misses a picture in between
+// leaves its change unconverted; a history asked beyond what it keeps must say everything.
+TEST(ChangeHistory, UnionOfTheChangesSinceAPictureOrTheWhole) {
+    ChangeHistory history;
+    for (std::int64_t p = 1; p <= 12; ++p) {
+        history.record(p, {static_cast<int>(p), 0, static_cast<int>(p), static_cast<int>(p)});
+    }
+    const PixelRect whole = PixelRect::whole(100, 50);
+    const HistoryCase cases[] = {
+        {"the last change", 11, 12, {12, 0, 12, 12}},
+        {"three changes", 9, 12, {10, 0, 12, 12}},
+        {"as far back as it keeps", 4, 12, {5, 0, 12, 12}},
+        {"further back than it keeps", 3, 12, whole},
+        {"from no picture", 0, 12, whole},
+        {"nothing changed since itself", 12, 12, {}},
+        {"a newer picture than the one asked for", 12, 11, whole},
+    };
+    for (const HistoryCase& c : cases) {
+        EXPECT_EQ(history.since(c.since, c.picture, 100, 50), c.expected) << c.name;
+    }
+}
+
+// Guards partial conversion: a frame buffer brought up to date from an older picture, and a
+// changed region that a window showing the base picture redraws, must give exactly what a
+// full conversion gives, whatever order the three buffers rotate in.
+TEST_F(DisplayFixture, FramesBuiltFromChangesEqualFullConversionsOfThePage) {
+    ScreenPage& page = set_mode9();
+    std::mt19937 random(17);
+    std::vector<std::uint32_t> shown_picture;  // what a window showing frames would hold
+    for (int step_number = 0; step_number < 200; ++step_number) {
+        SCOPED_TRACE("step " + std::to_string(step_number));
+        // A few small strokes, sometimes none, sometimes a palette change.
+        const int strokes = static_cast<int>(random() % 4);
+        for (int k = 0; k < strokes; ++k) {
+            const int x = static_cast<int>(random() % 600), y = static_cast<int>(random() % 340);
+            const auto colour = static_cast<std::uint8_t>(random() % 16);
+            for (int i = 0; i < 30; ++i) {
+                page_memory::store_byte(page.pixels + (y + i / 3) * 640 + x + i % 40, colour);
+            }
+        }
+        if (random() % 40 == 0) page_memory::store_u32(&page.palette->entries[3], 0xFF000000u | random());
+        const DisplayFrame* built = step();
+        if (built == nullptr) continue;
+        std::vector<std::uint32_t> expected(640 * 350);
+        DisplayRefresh::convert_indexed(page.pixels, page.palette->entries.data(), expected.data(),
+                                        expected.size());
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), built->buffer.get()));
+        // The consumer shows this one only now and then, as a busy window would.
+        if (random() % 3 == 0) continue;
+        const std::int64_t shown_before = frames.shown_picture();
+        show_newest();
+        if (shown_picture.empty() || built->base_picture == 0 || built->base_picture > shown_before) {
+            shown_picture = expected;
+            continue;
+        }
+        const PixelRect r = built->changed;
+        for (int y = r.y0; y <= r.y1; ++y) {
+            for (int x = r.x0; x <= r.x1; ++x) {
+                shown_picture[static_cast<std::size_t>(y * 640 + x)] = built->buffer[static_cast<std::size_t>(y * 640 + x)];
+            }
+        }
+        ASSERT_EQ(shown_picture, expected) << "a change outside the changed region";
+    }
 }
 
 }  // namespace

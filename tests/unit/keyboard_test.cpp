@@ -32,7 +32,7 @@ class FakeKeyStates : public platform::KeyboardStateSource {
 struct KeyboardFixture : ::testing::Test {
     testing::ScreenFixture frame;
     FrameState& state = frame.state;
-    std::atomic<std::int32_t> sleep_break{0};
+    std::atomic<std::uint32_t> sleep_break{0};
     WindowSettings window{state, frame.handshake};
     FakeKeyStates key_states;
     Keyboard keyboard{state, sleep_break, window, key_states};

@@ -42,7 +42,7 @@ class FakeClock : public platform::Clock {
 
 struct TimerFixture : testing::ScreenFixture {
     FakeClock timer_clock;
-    std::atomic<std::int32_t> sleep_break{0};
+    std::atomic<std::uint32_t> sleep_break{0};
     Timer timer{errors, timer_clock, sleep_break};
 };
 

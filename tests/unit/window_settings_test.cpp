@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,14 +14,45 @@ struct Settings {
     DisplayHandshake handshake;
     WindowSettings window{state, handshake};
 
-    // What the window does at its next drawing: carry the request out.
-    void apply() {
-        const FullscreenRequest request = window.fullscreen_request.load();
-        if (request != FullscreenRequest::none)
-            window.fullscreen_mode.store(requested_mode(request));
-        window.fullscreen_request.store(FullscreenRequest::none);
-    }
 };
+
+// Guards what the window does for a request, every mode against every request: a switch into
+// or out of full screen only when the request crosses that line, the mode in effect after
+// it, and the request taken.
+TEST(CarryOutRequest, FullMatrix) {
+    using M = FullscreenMode;
+    using R = FullscreenRequest;
+    using C = WindowChange;
+    struct Row {
+        M from;
+        R request;
+        std::optional<C> change;
+        M after;
+    };
+    const Row rows[] = {
+        {M::off, R::none, std::nullopt, M::off},
+        {M::off, R::off, C::placement_only, M::off},
+        {M::off, R::stretch, C::enter_fullscreen, M::stretch},
+        {M::off, R::square, C::enter_fullscreen, M::square},
+        {M::stretch, R::none, std::nullopt, M::stretch},
+        {M::stretch, R::off, C::leave_fullscreen, M::off},
+        {M::stretch, R::stretch, C::placement_only, M::stretch},
+        {M::stretch, R::square, C::placement_only, M::square},
+        {M::square, R::none, std::nullopt, M::square},
+        {M::square, R::off, C::leave_fullscreen, M::off},
+        {M::square, R::stretch, C::placement_only, M::stretch},
+        {M::square, R::square, C::placement_only, M::square},
+    };
+    for (const Row& row : rows) {
+        Settings s;
+        s.window.fullscreen_mode.store(row.from);
+        s.window.fullscreen_request.store(row.request);
+        EXPECT_EQ(s.window.carry_out_request(), row.change)
+            << static_cast<int>(row.from) << " " << static_cast<int>(row.request);
+        EXPECT_EQ(s.window.fullscreen_mode.load(), row.after);
+        EXPECT_EQ(s.window.fullscreen_request.load(), R::none);
+    }
+}
 
 // Alt+Enter must step windowed -> stretch -> stretch smoothed -> square -> square smoothed
 // -> windowed, each press forcing a new frame.
@@ -32,7 +64,7 @@ TEST(CycleFullscreen, StepsThroughTheModes) {
     for (const auto& [mode, smooth] : expected) {
         s.handshake.force_new_frame.store(0);
         s.window.cycle_fullscreen();
-        s.apply();
+        s.window.carry_out_request();
         EXPECT_EQ(s.window.fullscreen_mode.load(), mode);
         EXPECT_EQ(s.window.fullscreen_smooth.load(), smooth);
         EXPECT_EQ(s.handshake.force_new_frame.load(), 1);
@@ -55,11 +87,11 @@ TEST(SetFullscreen, RequestsAndSmoothing) {
     s.window.set_fullscreen(FULLSCREEN_METHOD_SQUARE, FullscreenGiven::smooth);
     EXPECT_EQ(s.window.fullscreen_request.load(), FullscreenRequest::square);
     EXPECT_EQ(s.window.fullscreen_smooth.load(), 1);
-    s.apply();
+    s.window.carry_out_request();
 
     s.window.set_fullscreen(0, FullscreenGiven::none);
     EXPECT_EQ(s.window.fullscreen_request.load(), FullscreenRequest::stretch);
-    s.apply();
+    s.window.carry_out_request();
 
     Settings windowed;
     windowed.window.set_fullscreen(FULLSCREEN_METHOD_WINDOWED, FullscreenGiven::none);

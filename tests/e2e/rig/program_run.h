@@ -19,6 +19,7 @@ namespace tq::e2e {
 inline constexpr const char* PROGRAM_PATH = TQ_PROGRAM_PATH;
 inline constexpr const char* SHORT_PROGRAM_PATH = TQ_SHORT_PROGRAM_PATH;
 inline constexpr const char* STAND_IN_PROGRAM_PATH = TQ_STAND_IN_PROGRAM_PATH;
+inline constexpr const char* PICTURE_STEPS_PROGRAM_PATH = TQ_PICTURE_STEPS_PROGRAM_PATH;
 
 class ProgramRun {
   public:

@@ -257,6 +257,20 @@ WindowId XSession::create_plain_window() {
     return window;
 }
 
+WindowId XSession::cover(const ScreenRect& rect) {
+    const int screen = DefaultScreen(display_);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display_, screen);
+    const Window window = XCreateWindow(
+        display_, RootWindow(display_, screen), rect.x, rect.y, static_cast<unsigned>(rect.width),
+        static_cast<unsigned>(rect.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window;
+}
+
 void XSession::give_focus(WindowId window) {
     ErrorScope errors(display_);
     XWindowAttributes attributes;

@@ -70,6 +70,9 @@ class XSession {
     void destroy_window(WindowId window);
     // A small window of the test's own, mapped, for the focus to go to.
     WindowId create_plain_window();
+    // A window of the test's own over `rect`, above every other and unmanaged, as another
+    // program's window covering the program's would be.
+    WindowId cover(const ScreenRect& rect);
 
     // Before the test stops the server: the session makes no more requests, not even to
     // close it.

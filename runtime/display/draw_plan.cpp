@@ -1,0 +1,24 @@
+#include "runtime/display/draw_plan.h"
+
+namespace tq {
+
+DrawPlan plan_drawing(const DrawSituation& s) {
+    DrawPlan plan;
+    if (!s.new_frame && !s.window_changed && s.texture_exists) return plan;
+    plan.draw = true;
+    const bool region_upload = s.new_frame && s.texture_holds_base && !s.changed_everywhere;
+    if (s.new_frame || !s.texture_exists) {
+        plan.upload = region_upload ? Upload::changed_region : Upload::whole;
+    }
+    // The window must show the base picture, and nothing else may have changed it.
+    const bool region_show = region_upload && !s.window_changed && s.window_is_current &&
+                             s.regions_presentable;
+    if (s.paused) {
+        plan.show = Show::nothing;
+    } else {
+        plan.show = region_show ? Show::changed_region : Show::whole;
+    }
+    return plan;
+}
+
+}  // namespace tq

@@ -1,0 +1,113 @@
+// End-to-end test of drawing only what changed: the window after a picture drawn and shown
+// only in its changed part must equal, pixel for pixel, the window after the whole picture is
+// drawn again (which uncovering the window forces), in every full-screen mode, on a screen
+// the page does not fit a whole number of times.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/rig/program_on_screen.h"
+#include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/screen_image.h"
+#include "tests/e2e/rig/wait.h"
+
+// Xlib's key symbols last: its macros would clash with the headers above.
+#include <X11/keysym.h>
+
+namespace tq::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int SCREEN_WIDTH = 1366;
+constexpr int SCREEN_HEIGHT = 768;
+constexpr int STEPS_PER_MODE = 5;
+constexpr milliseconds FULL_SCREEN_BOUND{20000};
+constexpr milliseconds CHANGE_BOUND{5000};
+constexpr milliseconds STEADY_FOR{300};
+constexpr milliseconds POLL{100};
+constexpr milliseconds COVERED_FOR{150};
+
+const char* const MODE_NAMES[] = {"stretch", "stretch smoothed", "square pixels",
+                                  "square pixels smoothed"};
+
+ScreenImage whole_screen(XSession& x) { return x.read_screen({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}); }
+
+int pixels_unlike(const ScreenImage& a, const ScreenImage& b) {
+    if (a.pixels.size() != b.pixels.size()) return -1;
+    int unlike = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) unlike += a.pixels[i] != b.pixels[i];
+    return unlike;
+}
+
+// The screen once it differs from `before` (when given) and has stayed the same a while.
+ScreenImage settled_screen(XSession& x, const std::optional<ScreenImage>& before) {
+    ScreenImage shown = whole_screen(x);
+    if (before) {
+        wait_until([&] { return pixels_unlike(shown = whole_screen(x), *before) != 0; }, CHANGE_BOUND, POLL);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + CHANGE_BOUND;
+    auto steady_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline &&
+           std::chrono::steady_clock::now() - steady_since < STEADY_FOR) {
+        std::this_thread::sleep_for(POLL);
+        ScreenImage again = whole_screen(x);
+        if (pixels_unlike(again, shown) != 0) steady_since = std::chrono::steady_clock::now();
+        shown = std::move(again);
+    }
+    return shown;
+}
+
+// Guards the drawing of the changed part only: a region that misses a changed pixel, a
+// margin too thin for smoothing, a stale part of the window, or an uncovered window left
+// undrawn all make the two pictures differ.
+TEST(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
+    ProgramOnScreen program(PICTURE_STEPS_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::optional<WindowInfo> info = program.x.window_info(program.window);
+            return info && info->rect.width == SCREEN_WIDTH && info->rect.height == SCREEN_HEIGHT;
+        },
+        FULL_SCREEN_BOUND));
+    program.x.give_focus(program.window);
+    std::optional<ScreenImage> previous = settled_screen(program.x, std::nullopt);
+    int compared = 0;
+    for (int mode = 0; mode < 4; ++mode) {
+        for (int step = 0; step < STEPS_PER_MODE; ++step) {
+            SCOPED_TRACE(std::string(MODE_NAMES[mode]) + ", step " + std::to_string(step));
+            // Alt+Enter steps to the next mode (and, being a key, to the next picture too).
+            if (mode > 0 && step == 0) {
+                program.x.press_key(XK_Return, {XK_Alt_L});
+            } else {
+                program.x.press_key(XK_space);
+            }
+            const ScreenImage changed_part = settled_screen(program.x, previous);
+            const WindowId cover = program.x.cover(
+                {SCREEN_WIDTH / 4, SCREEN_HEIGHT / 4, SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2});
+            std::this_thread::sleep_for(COVERED_FOR);
+            program.x.destroy_window(cover);
+            ScreenImage everything = whole_screen(program.x);
+            wait_until([&] { return pixels_unlike(everything = whole_screen(program.x), changed_part) == 0; },
+                       CHANGE_BOUND, POLL);
+            const int unlike = pixels_unlike(changed_part, everything);
+            if (unlike != 0) {
+                const std::string name = std::string("presentation-") + std::to_string(mode) + "-" +
+                                         std::to_string(step);
+                save_ppm(changed_part, name + "-changed-part.ppm");
+                save_ppm(everything, name + "-everything.ppm");
+            }
+            EXPECT_EQ(unlike, 0) << "pixels differ; both pictures saved";
+            ++compared;
+            previous = everything;
+        }
+    }
+    EXPECT_EQ(compared, 4 * STEPS_PER_MODE);
+    EXPECT_TRUE(program.run.wait_exit(milliseconds{0}).running());
+    EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
+}
+
+}  // namespace
+}  // namespace tq::e2e

@@ -1,0 +1,46 @@
+// A program that steps through pictures of the cube, one per key, for the tests that compare
+// what the window shows after drawing only the changed part with what it shows after drawing
+// everything. Full screen, mode 9; each key erases the cube and draws it at another distance
+// in another colour.
+#include "benchmark/cube_scene.h"
+#include "runtime/app/runtime.h"
+
+namespace tq {
+
+namespace {
+
+constexpr int DISTANCE_STEP = 37;
+constexpr int NEAREST = 40;
+constexpr int FARTHEST = 800;
+
+std::int16_t distance_of(int step) {
+    return static_cast<std::int16_t>(FARTHEST - (step * DISTANCE_STEP) % (FARTHEST - NEAREST));
+}
+
+void run_picture_steps(Runtime& rt) {
+    CubeScene scene(rt.errors, rt.lines, rt.random, rt.status_port);
+    rt.window.set_window_title("Tessaloquine");
+    rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
+    rt.screen.set_screen_mode(MODE_EGA_640X350, NOT_GIVEN, NOT_GIVEN, ModeGiven::mode);
+    rt.screen.clear_screen(NOT_GIVEN, NOT_GIVEN, ClearGiven::none);
+    scene.x_offset = -50;
+    scene.y_offset = -150;
+    scene.last_edge = 11;
+    scene.edge_table.create(scene.last_edge);
+    scene.reload_edges();
+    for (int step = 0;; ++step) {
+        if (step > 0) scene.draw_cube(distance_of(step - 1), 0);
+        scene.draw_cube(distance_of(step), static_cast<std::int16_t>(1 + step % 15));
+        rt.timer.sleep_wait();
+        scene.end_statement(0);
+    }
+}
+
+}  // namespace
+}  // namespace tq
+
+int main(int argc, char** argv) {
+    // Lives until the process ends from the display-loop thread; never destroyed.
+    auto* runtime = new tq::Runtime();
+    runtime->start(argc, argv, tq::run_picture_steps);
+}
