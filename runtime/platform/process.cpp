@@ -1,8 +1,11 @@
 #include "runtime/platform/process.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -18,6 +21,18 @@ void sleep_ms(int ms) {
 }
 
 void sleep_precisely_on_this_thread() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+
+bool out_of_file_descriptors(long* limit) {
+    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return false;
+    }
+    if (errno != EMFILE && errno != ENFILE) return false;
+    rlimit files{};
+    *limit = getrlimit(RLIMIT_NOFILE, &files) == 0 ? static_cast<long>(files.rlim_cur) : -1;
+    return true;
+}
 
 void exit_process(int status) {
     std::fflush(nullptr);

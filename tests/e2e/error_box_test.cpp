@@ -253,5 +253,33 @@ TEST(ErrorBoxTest, DivisionByZeroShowsTheFatalBoxThenExits) {
     EXPECT_EQ(r.run.stdout_text(), "");
 }
 
+// Guards the texture's fallbacks: when the upload, the padded copy (its memory refused) and
+// the mip-maps all fail, the user gets the alert and the program goes on; it used to abort
+// on the padded copy's allocation.
+TEST(ErrorBoxTest, ATextureThatCannotBeMadeGivesAnAlertNotAnAbort) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's runtime must be the first library loaded";
+#endif
+    XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramRun run(TQ_SHORT_PROGRAM_PATH, xvfb.display_name(), {}, -1,
+                   {std::string("LD_PRELOAD=") + TQ_FAILING_TEXTURES_SHIM_PATH});
+    XSession x(xvfb.display_name());
+    BoxProbe probe(xvfb.display_name());
+    WindowId box = 0;
+    ASSERT_TRUE(wait_until([&] { return (box = probe.find("Alert").value_or(0)) != 0; }, BOX_BOUND))
+        << "no alert; the program is " << run.wait_exit(milliseconds{0}) << ", stderr:\n"
+        << run.stderr_text();
+    const std::optional<WindowInfo> info = x.window_info(box);
+    ASSERT_TRUE(info.has_value());
+    ScreenImage image;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            image = x.read_screen(info->rect);
+            return text_pixels_unlike(image, info->rect, "gluBuild2DMipmaps failed", 1) == 0;
+        },
+        BOX_DRAWN_BOUND, milliseconds{50}));
+    EXPECT_TRUE(run.wait_exit(milliseconds{500}).running()) << "the program did not go on";
+}
+
 }  // namespace
 }  // namespace tq::e2e

@@ -109,5 +109,22 @@ TEST(FaultsTest, AKeyReleasedWhileTheFocusIsAwayDoesNotStayHeld) {
     expect_no_sanitizer_report(program.run);
 }
 
+// Guards against a program out of file descriptors ending without a word, or blaming the
+// display, which is there: the message must name the real cause.
+TEST(FaultsTest, TooFewFileDescriptorsAreNamedAsTheCause) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own before the program starts";
+#endif
+    XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
+    for (const long limit : {5L, 6L, 7L}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), {}, limit);
+        const ExitStatus status = run.wait_exit(milliseconds{10000});
+        EXPECT_TRUE(status.exited_with(1)) << status;
+        EXPECT_EQ(run.stderr_text(), "tessaloquine: too many open files (the limit is " +
+                                         std::to_string(limit) + "): cannot use the display\n");
+    }
+}
+
 }  // namespace
 }  // namespace tq::e2e

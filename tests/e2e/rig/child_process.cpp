@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,11 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
         if (options.inherited_fd >= 0) {
             const int flags = fcntl(options.inherited_fd, F_GETFD);
             fcntl(options.inherited_fd, F_SETFD, flags & ~FD_CLOEXEC);
+        }
+        if (options.open_files_limit >= 0) {
+            const rlimit files{static_cast<rlim_t>(options.open_files_limit),
+                               static_cast<rlim_t>(options.open_files_limit)};
+            setrlimit(RLIMIT_NOFILE, &files);
         }
         execve(path.c_str(), c_argv.data(), c_env.data());
         static constexpr char message[] = "e2e rig: exec failed\n";

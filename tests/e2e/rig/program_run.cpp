@@ -16,7 +16,8 @@ constexpr const char* TSAN_SUPPRESSIONS = TQ_SANITIZER_SUPPRESSIONS_DIR "/tsan.s
 
 SpawnOptions spawn_options(const std::string& path, const std::optional<std::string>& display,
                            const std::vector<std::string>& arguments, int stdout_fd,
-                           int stderr_fd) {
+                           int stderr_fd, long open_files_limit,
+                           const std::vector<std::string>& environment) {
     SpawnOptions options;
     options.argv.push_back(path);
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
@@ -34,16 +35,23 @@ SpawnOptions spawn_options(const std::string& path, const std::optional<std::str
             tsan.append(tsan.empty() ? "" : ":").append(option);
     }
     options.env = environment_with("TSAN_OPTIONS", tsan, options.env);
+    for (const std::string& entry : environment) {
+        const std::size_t equals = entry.find('=');
+        options.env = environment_with(entry.substr(0, equals), entry.substr(equals + 1), options.env);
+    }
     options.stdout_fd = stdout_fd;
     options.stderr_fd = stderr_fd;
+    options.open_files_limit = open_files_limit;
     return options;
 }
 
 }  // namespace
 
 ProgramRun::ProgramRun(const std::string& path, const std::optional<std::string>& display,
-                       const std::vector<std::string>& arguments)
-    : process_(spawn_options(path, display, arguments, stdout_.fd(), stderr_.fd())) {}
+                       const std::vector<std::string>& arguments, long open_files_limit,
+                       const std::vector<std::string>& environment)
+    : process_(spawn_options(path, display, arguments, stdout_.fd(), stderr_.fd(),
+                             open_files_limit, environment)) {}
 
 ProgramRun::~ProgramRun() {
     process_.stop(SIGKILL, KILL_GRACE);

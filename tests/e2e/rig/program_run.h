@@ -24,8 +24,10 @@ inline constexpr const char* PICTURE_STEPS_PROGRAM_PATH = TQ_PICTURE_STEPS_PROGR
 class ProgramRun {
   public:
     // `display` is the DISPLAY value; std::nullopt starts the program without DISPLAY.
+    // `environment` holds NAME=value entries set for the program beside DISPLAY.
     ProgramRun(const std::string& path, const std::optional<std::string>& display,
-               const std::vector<std::string>& arguments = {});
+               const std::vector<std::string>& arguments = {}, long open_files_limit = -1,
+               const std::vector<std::string>& environment = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
