@@ -15,26 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Lock states the display loop may read while a test changes them.
-class FakeKeyStates : public platform::KeyboardStateSource {
-  public:
-    platform::LockKeyStates lock_states() override {
-        return {scroll_lock.load(), caps_lock.load(), num_lock.load()};
-    }
-    platform::HeldKeyStates held_keys() override { return held; }
-
-    std::atomic<bool> scroll_lock{false};
-    std::atomic<bool> caps_lock{false};
-    std::atomic<bool> num_lock{false};
-    platform::HeldKeyStates held;
-};
-
 struct KeyboardFixture : ::testing::Test {
     testing::ScreenFixture frame;
     FrameState& state = frame.state;
     std::atomic<std::int32_t> sleep_break{0};
     WindowSettings window{state, frame.handshake};
-    FakeKeyStates key_states;
+    testing::FakeKeyStates key_states;
     Keyboard keyboard{state, sleep_break, window, key_states};
 
     std::vector<std::string> read_all() {
