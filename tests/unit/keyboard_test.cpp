@@ -120,6 +120,32 @@ TEST(TranslateKey, LettersFollowTheKeyboardRows) {
     }
 }
 
+// Guards the scan codes of the digits and punctuation (a key given its neighbour's, as ';'
+// the apostrophe's) against the physical rows of the PC keyboard, plain and with Shift.
+TEST(TranslateKey, PunctuationFollowsTheKeyboardRows) {
+    const struct {
+        const char* plain;
+        const char* shifted;
+        int first_scan_code;
+    } rows[] = {
+        {"1234567890-=", "!@#$%^&*()_+", 0x02},
+        {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+        {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
+        {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
+    };
+    for (const auto& row : rows) {
+        for (int i = 0; row.plain[i] != 0; ++i) {
+            const auto scan_code = static_cast<std::uint8_t>(row.first_scan_code + i);
+            for (const auto& [key, column] :
+                 {std::pair{row.plain[i], KeyColumn::none}, {row.shifted[i], KeyColumn::shift}}) {
+                SCOPED_TRACE(key);
+                EXPECT_EQ(translate_key(static_cast<unsigned char>(key), column),
+                          (KeyEntry{static_cast<std::uint8_t>(key), scan_code}));
+            }
+        }
+    }
+}
+
 // Guards the Ctrl letters the toolkit reports as control characters, and Delete from 127.
 TEST(ToolkitKeyCodes, CharacterKeys) {
     const struct {
