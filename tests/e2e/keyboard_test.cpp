@@ -21,15 +21,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-// Under a sanitizer the main thread's drawing is slow enough to hold a key event back.
-constexpr milliseconds END_KEY_BOUND{5000};
-#else
-constexpr milliseconds END_KEY_BOUND{1000};
-#endif
+constexpr milliseconds END_KEY_BOUND = answer_bound(milliseconds{1000});
 constexpr milliseconds FULL_SCREEN_BOUND{10000};
 constexpr milliseconds WINDOW_SIZE_BOUND{5000};
-constexpr milliseconds STORM_DRAIN_BOUND{5000};
+constexpr milliseconds STORM_DRAIN_BOUND = answer_bound(milliseconds{5000});
 constexpr milliseconds STILL_RUNNING_CHECK{500};
 
 // The 640x350 page stretches exactly 2x on this screen.
