@@ -13,6 +13,7 @@
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/screen_image.h"
+#include "tests/e2e/rig/test_seed.h"
 #include "tests/e2e/rig/wait.h"
 #include "tests/e2e/rig/window_close.h"
 #include "tests/e2e/rig/xvfb_server.h"
@@ -137,9 +138,9 @@ TEST(FoundationTest, CloseRequestEndsTheProcessWithStatusZero) {
 TEST(FoundationTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
     constexpr int RUNS = 20;
     constexpr int MAX_DELAY_MS = 3000;
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE(::testing::Message() << "random seed " << seed);
-    std::mt19937 random(seed);
+    const TestSeed seed = test_seed();
+    SCOPED_TRACE(::testing::Message() << seed);
+    std::mt19937 random(seed.value);
     std::uniform_int_distribution<int> delay_ms(0, MAX_DELAY_MS);
 
     XvfbServer xvfb(STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
