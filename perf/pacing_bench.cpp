@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "benchmark/cube_scene.h"
-#include "runtime/core/shutdown.h"
 #include "runtime/devices/raise_intervals.h"
 #include "runtime/display/display_loop.h"
 #include "runtime/platform/clock.h"
@@ -49,14 +48,6 @@ std::int64_t thread_cpu_us() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
-
-struct Rig : testing::CubeSceneFixture {
-    Shutdown shutdown{state};
-    FramePool frames;
-    DisplayRefresh refresh{screen, handshake, frames, dialogs};
-    RaiseIntervals intervals;
-    DisplayLoop display_loop{state, retrace, intervals, refresh, shutdown, nullptr};
-};
 
 enum class Sleeper { none, first, second, both };
 
@@ -99,14 +90,13 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
 
 [[noreturn]] void run(int frames, bool load) {
     // Lives until the process ends; the display-loop thread keeps using it.
-    auto* rig = new Rig();
+    auto* rig = new testing::PacedCubeSceneFixture();
     rig->random.seed_random(686);
     rig->prepare();
     const std::vector<pid_t> busy = load ? start_busy_processes() : std::vector<pid_t>{};
     const auto bare = std::make_unique<RaiseIntervals>();
     measure_bare_sleeps(*bare);
-    rig->state.display_loop_started.store(1);
-    std::thread([rig] { rig->display_loop.run(); }).detach();
+    rig->start_display_loop();
 
     std::vector<FrameRecord> records(static_cast<std::size_t>(frames));
     std::vector<std::int64_t> wake_us;

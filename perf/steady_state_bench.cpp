@@ -6,13 +6,11 @@
 #include <time.h>
 
 #include <cstdio>
-#include <thread>
 
-#include "perf/allocation_counter.h"
 #include "benchmark/cube_scene.h"
 #include "benchmark/run_report.h"
+#include "perf/allocation_counter.h"
 #include "runtime/display/display_loop.h"
-#include "runtime/core/shutdown.h"
 #include "runtime/platform/process.h"
 #include "tests/support/cube_scene_fixture.h"
 
@@ -37,14 +35,6 @@ std::int16_t distance_of(int frame) {
     return static_cast<std::int16_t>(FIRST_DISTANCE + DISTANCE_STEP * (frame % DISTANCES));
 }
 
-struct Rig : testing::CubeSceneFixture {
-    Shutdown shutdown{state};
-    FramePool frames;
-    DisplayRefresh refresh{screen, handshake, frames, dialogs};
-    RaiseIntervals intervals;
-    DisplayLoop display_loop{state, retrace, intervals, refresh, shutdown, nullptr};
-};
-
 struct Span {
     long allocations;
     double ms_per_frame;
@@ -61,7 +51,7 @@ Span measure(Frame frame) {
 
 [[noreturn]] void run() {
     // Lives until the process ends; the display-loop thread keeps using it.
-    auto* rig = new Rig();
+    auto* rig = new testing::PacedCubeSceneFixture();
     rig->random.seed_random(686);
     rig->prepare();
 
@@ -72,8 +62,7 @@ Span measure(Frame frame) {
         rig->scene.draw_cube(distance, 0, ERASE_CUBE_LINES);
     });
 
-    rig->state.display_loop_started.store(1);
-    std::thread([rig] { rig->display_loop.run(); }).detach();
+    rig->start_display_loop();
     for (int i = 0; i < WARM_UP_FRAMES; ++i) rig->scene.animation_frame(distance_of(i), COLOUR);
 
     const long set_up = bench::allocations_so_far();

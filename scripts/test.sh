@@ -2,17 +2,51 @@
 # Installs what is missing, then builds with warnings as errors and runs every test, first
 # in the normal build, then under ThreadSanitizer and under AddressSanitizer with UBSan.
 # Give presets to run only those: scripts/test.sh test
+#
+# The randomised tests draw from one seed per run, TQ_TEST_SEED, printed here (set it to
+# replay a run). Only the tests labelled screen get a second try, with the same seed; the
+# tests that needed one are listed at the end. A preset with a failure ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
 presets=("$@")
 [[ ${#presets[@]} -eq 0 ]] && presets=(test tsan asan)
+export TQ_TEST_SEED="${TQ_TEST_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
+echo "=== random seed of this run: TQ_TEST_SEED=$TQ_TEST_SEED"
+
+MOST_SECOND_TRIES=3
+second_tries=()
+report() {
+    echo "=== tests that needed a second try: ${#second_tries[@]}"
+    for test in "${second_tries[@]}"; do echo "    $test"; done
+    echo "=== random seed of this run: TQ_TEST_SEED=$TQ_TEST_SEED"
+}
+
 for preset in "${presets[@]}"; do
     echo "=== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)"
+    failed=0
+    ctest --preset "$preset" -LE screen || failed=1
     # A second try absorbs a screenshot that a loaded machine took at an unlucky moment;
-    # a real fault fails both.
-    ctest --preset "$preset" --repeat until-pass:2
+    # a real fault fails both. Many failures at once are a real fault: no second tries then.
+    if ! ctest --preset "$preset" -L screen; then
+        mapfile -t retried < <(cut -d: -f2- "build/$preset/Testing/Temporary/LastTestsFailed.log")
+        if [[ ${#retried[@]} -gt $MOST_SECOND_TRIES ]]; then
+            echo "=== $preset: ${#retried[@]} screen tests failed, too many for second tries"
+            failed=1
+        else
+            for test in "${retried[@]}"; do
+                second_tries+=("$preset: $test")
+                echo "=== $preset: second try of $test"
+            done
+            ctest --preset "$preset" --rerun-failed || failed=1
+        fi
+    fi
+    if [[ $failed -ne 0 ]]; then
+        report
+        exit 1
+    fi
 done
+report

@@ -34,11 +34,7 @@ constexpr milliseconds TITLE_BOUND{20000};
 constexpr milliseconds WATCH_SPAN{15000};
 constexpr milliseconds PICTURE_EVERY{100};
 constexpr milliseconds PAUSE_HOLD{1000};
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr milliseconds END_BOUND{5000};
-#else
-constexpr milliseconds END_BOUND{1000};
-#endif
+constexpr milliseconds END_BOUND = answer_bound(milliseconds{1000});
 constexpr int MIN_PICTURES = 100;
 constexpr double MIN_WHOLE_SHARE = 0.95;
 

@@ -52,10 +52,11 @@ std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program) {
     const bool shown = picture_shows(program, "result", RESULT_BOUND, [](const PagePicture& page) {
         return printed_number(page).has_value();
     });
+    const auto appeared = std::chrono::steady_clock::now();
     EXPECT_TRUE(shown);
     if (!shown) return std::nullopt;
     std::this_thread::sleep_for(milliseconds{200});
-    ResultScreen result{read_page(program.x), {}};
+    ResultScreen result{read_page(program.x), {}, appeared};
     const std::optional<std::string> number = printed_number(result.page);
     if (!number) {
         save_page(result.page, picture_file("result-changed"));
@@ -65,6 +66,12 @@ std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program) {
     }
     result.number_text = *number;
     return result;
+}
+
+double run_seconds(const ResultScreen& result) {
+    constexpr double SECONDS_PER_DAY = 24 * 3600;
+    const double printed = std::stod(result.number_text);
+    return printed < 0 ? printed + SECONDS_PER_DAY : printed;
 }
 
 PagePicture result_page(const ResultScreen& result) {

@@ -66,7 +66,11 @@ void start_run(ProgramOnScreen& program);
 struct ResultScreen {
     PagePicture page;
     std::string number_text;  // as printed, with its leading blank or sign
+    std::chrono::steady_clock::time_point appeared;  // when a picture first showed it
 };
+
+// The time of the run in seconds: a run that passed midnight prints a result a day short.
+double run_seconds(const ResultScreen& result);
 
 // The number of a result line on the page, as printed with its leading blank or sign.
 std::optional<std::string> printed_number(const PagePicture& page);

@@ -33,12 +33,7 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-// Under a sanitizer the main thread's drawing is slow enough to hold a key event back.
-constexpr milliseconds END_BOUND{5000};
-#else
-constexpr milliseconds END_BOUND{1000};
-#endif
+constexpr milliseconds END_BOUND = answer_bound(milliseconds{1000});
 constexpr milliseconds PROMPT_BOUND{5000};
 constexpr milliseconds STILL_RUNNING_CHECK{500};
 constexpr std::string_view END_PROMPT = "Press any key to continue";
@@ -50,6 +45,8 @@ constexpr double MAX_FRAME_S = 0.040;
 constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 // One timer tick of rounding either way, on top of the reading's single precision.
 constexpr double TIMER_SLACK_S = 1.0 / TIMER_TICKS_PER_SECOND;
+// The last bit of a single-precision reading from 65536 s (18:12) on.
+constexpr double COARSEST_LAST_BIT_S = 1.0 / 128;
 
 bool first_cube_shown(ProgramOnScreen& program) {
     return picture_shows(program, "first-cube", CUBE_BOUND, [](const PagePicture& page) {
@@ -62,6 +59,14 @@ double seconds_since_midnight_now() {
     std::tm local{};
     localtime_r(&now, &local);
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+}
+
+// The finest last bit a timer reading taken within a few seconds of `at` (seconds since
+// midnight, as the test saw it) can have: the reading has 24 significant bits, no reading but
+// 0 is below one tick, and near midnight the reading may fall on either side of it.
+double finest_last_bit_near(double at) {
+    const double at_least = at < 5.0 || at > 24 * 3600 - 5.0 ? 0.0 : at - 5.0;
+    return std::ldexp(1.0, std::ilogb(std::max(at_least, 1.0 / TIMER_TICKS_PER_SECOND)) - 23);
 }
 
 // Guards against a title screen with a line out of place, in the wrong colour or with wrong
@@ -143,40 +148,52 @@ TEST(BenchmarkTest, AStalledXServerDoesNotHoldTheRetraceBack) {
     const std::optional<ResultScreen> result = wait_for_result(program);
     ASSERT_TRUE(result.has_value());
     // A run takes about 306 intervals of 16 to 17 ms; the stall would add three seconds.
-    EXPECT_LT(std::stod(result->number_text), SHORT_FRAMES * 0.0175 + 1.5)
+    EXPECT_LT(run_seconds(*result), SHORT_FRAMES * 0.0175 + 1.5)
         << "printed \"" << result->number_text << "\"";
     expect_no_sanitizer_report(program.run);
 }
 
-// Guards against a result line out of place or wrongly formatted, and a time that does not
-// count display intervals on the timer's grid: 306 frames of one or two intervals, the
-// difference of two single-precision readings of 1/18.2 s ticks.
+// Guards against a result line out of place or wrongly formatted, a time that does not
+// count display intervals on the timer's grid (306 frames of one or two intervals, the
+// difference of two single-precision readings of 1/18.2 s ticks), and a timed span that
+// takes in the title's wait for the key.
 TEST(BenchmarkTest, ResultShowsTheElapsedSecondsOnTheTimerGrid) {
+    constexpr milliseconds AT_THE_TITLE{1000};
     ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     ASSERT_NO_FATAL_FAILURE(wait_for_title_screen(program));
+    std::this_thread::sleep_for(AT_THE_TITLE);
     const double started_at = seconds_since_midnight_now();
+    const auto pressed = Clock::now();
     program.x.press_key(XK_space);
     const std::optional<ResultScreen> result = wait_for_result(program);
     ASSERT_TRUE(result.has_value());
+    const double ended_at = seconds_since_midnight_now();
     SCOPED_TRACE("printed \"" + result->number_text + "\"");
     EXPECT_EQ(pixels_unlike(result->page, result_page(*result)), 0)
         << "stray pixels beside the result";
 
-    double seconds = std::stod(result->number_text);
-    if (seconds < 0) seconds += 24 * 3600;  // the run passed midnight
+    const double seconds = run_seconds(*result);
     EXPECT_GE(seconds, SHORT_FRAMES * MIN_INTERVAL_S - TIMER_SLACK_S);
     EXPECT_LE(seconds, SHORT_FRAMES * MAX_FRAME_S);
 
-    // Both readings have 24 significant bits, so the difference is a whole multiple of the
-    // earlier reading's last bit (or a finer one), and each reading lies within half a last
-    // bit of its tick: the difference within one last bit of a whole number of ticks.
-    const int exponent = std::ilogb(std::max(1.0, started_at - 5.0));
-    const double last_bit_s = std::ldexp(1.0, exponent - 23);
+    // Each reading lies within half its last bit of its tick.
+    const double key_to_result_s =
+        std::chrono::duration<double>(result->appeared - pressed).count();
+    EXPECT_LE(seconds, key_to_result_s + TIMER_SLACK_S + COARSEST_LAST_BIT_S)
+        << "longer than from the key to the result (" << key_to_result_s << " s)";
     const double ticks = seconds * TIMER_TICKS_PER_SECOND;
-    EXPECT_NEAR(ticks, std::round(ticks), 0.01 + 2 * last_bit_s * TIMER_TICKS_PER_SECOND)
+    EXPECT_NEAR(ticks, std::round(ticks), 0.01 + COARSEST_LAST_BIT_S * TIMER_TICKS_PER_SECOND)
         << "off the 1/18.2 s grid";
-    const double units = std::ldexp(seconds, 23 - exponent);
-    EXPECT_EQ(units, std::floor(units)) << "not a difference of two single-precision readings";
+
+    // The difference is a whole multiple of the finer reading's last bit: the earlier
+    // reading's, or the later's if the run passed midnight. The printed text keeps 15 or 16
+    // significant digits of it.
+    const double printed = std::stod(result->number_text);
+    const double fine_bit_s = finest_last_bit_near(printed < 0 ? ended_at : started_at);
+    const double print_slack_s = std::pow(10.0, std::floor(std::log10(std::abs(printed))) - 14);
+    const double units = seconds / fine_bit_s;
+    EXPECT_NEAR(units, std::round(units), print_slack_s / fine_bit_s)
+        << "not a difference of two single-precision readings";
     expect_no_sanitizer_report(program.run);
 }
 
@@ -262,7 +279,7 @@ TEST(BenchmarkTest, PauseHoldsTheRunUntilTheNextKey) {
     const std::optional<ResultScreen> result = wait_for_result(program);
     ASSERT_TRUE(result.has_value());
     // The pause counts in the timed span only if the program itself was held.
-    EXPECT_GE(std::stod(result->number_text), SHORT_FRAMES * MIN_INTERVAL_S + held_for - 0.3)
+    EXPECT_GE(run_seconds(*result), SHORT_FRAMES * MIN_INTERVAL_S + held_for - 0.3)
         << "printed \"" << result->number_text << "\" after a pause of " << held_for << " s";
     expect_no_sanitizer_report(program.run);
 }

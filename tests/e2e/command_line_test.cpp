@@ -26,11 +26,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr milliseconds EXIT_BOUND{10000};
-#else
-constexpr milliseconds EXIT_BOUND{2000};
-#endif
+constexpr milliseconds EXIT_BOUND = answer_bound(milliseconds{2000});
 constexpr milliseconds STILL_WINDOWED_CHECK{1500};
 
 struct OptionCase {

@@ -21,11 +21,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr milliseconds END_BOUND{5000};
-#else
-constexpr milliseconds END_BOUND{1000};
-#endif
+constexpr milliseconds END_BOUND = answer_bound(milliseconds{1000});
 constexpr int DISPLAY_LOST_STATUS = 1;
 constexpr int TRIES_PER_MOMENT = 3;
 

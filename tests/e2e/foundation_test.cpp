@@ -12,6 +12,8 @@
 
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/screen_image.h"
+#include "tests/e2e/rig/test_seed.h"
 #include "tests/e2e/rig/wait.h"
 #include "tests/e2e/rig/window_close.h"
 #include "tests/e2e/rig/xvfb_server.h"
@@ -21,9 +23,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds CLOSE_BOUND{1000};
+constexpr milliseconds CLOSE_BOUND = answer_bound(milliseconds{1000});
 constexpr milliseconds FULL_SCREEN_BOUND{10000};
 constexpr milliseconds PICTURE_BOUND{5000};
+constexpr milliseconds STARTUP_PICTURE_BOUND{1500};
 constexpr milliseconds NO_DISPLAY_EXIT_BOUND{10000};
 constexpr milliseconds WINDOW_GONE_BOUND{5000};
 
@@ -56,20 +59,35 @@ std::string picture_file(const char* name) {
            name + ".ppm";
 }
 
-// Guards against a wrong start-up window: its size, its default title, and stray pixels.
+// Guards against a wrong start-up window: its size, its default title, stray pixels, and a
+// start-up screen never drawn (on a white root, which shows through an undrawn window).
 TEST(FoundationTest, StartupWindowIs640x400UntitledAndBlack) {
-    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
-    const std::optional<WindowInfo> info = program.x.window_info(program.window);
+    XvfbServer xvfb(STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT, XvfbServer::Root::white);
+    ProgramRun run(STAND_IN_PROGRAM_PATH, xvfb.display_name());
+    XSession x(xvfb.display_name());
+    const std::optional<WindowId> window =
+        x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);
+    ASSERT_TRUE(window.has_value()) << "stderr:\n" << run.stderr_text();
+    const std::optional<WindowInfo> info = x.window_info(*window);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->rect.width, 640);
     EXPECT_EQ(info->rect.height, 400);
     EXPECT_EQ(info->title, "Untitled");
 
-    const ScreenImage image = program.x.read_screen(info->rect);
-    ASSERT_FALSE(image.empty());
-    const int lit = count_pixels_unlike(image, [](int, int) { return BLACK; });
+    // The stand-in keeps its start-up screen for two seconds, so the first picture is the
+    // start-up screen.
+    ScreenImage image;
+    int lit = 0;
+    wait_until(
+        [&] {
+            image = x.read_screen(info->rect);
+            lit = image.empty() ? -1 : count_pixels_unlike(image, [](int, int) { return BLACK; });
+            return lit == 0;
+        },
+        STARTUP_PICTURE_BOUND);
     if (lit != 0) save_ppm(image, picture_file("window"));
-    EXPECT_EQ(lit, 0) << "non-black pixels in the start-up window";
+    EXPECT_EQ(lit, 0) << "pixels other than black in the start-up window, picture saved as "
+                      << picture_file("window");
 }
 
 // Guards against a full-screen window that misses part of the screen, a title that never
@@ -120,9 +138,9 @@ TEST(FoundationTest, CloseRequestEndsTheProcessWithStatusZero) {
 TEST(FoundationTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
     constexpr int RUNS = 20;
     constexpr int MAX_DELAY_MS = 3000;
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE(::testing::Message() << "random seed " << seed);
-    std::mt19937 random(seed);
+    const TestSeed seed = test_seed();
+    SCOPED_TRACE(::testing::Message() << seed);
+    std::mt19937 random(seed.value);
     std::uniform_int_distribution<int> delay_ms(0, MAX_DELAY_MS);
 
     XvfbServer xvfb(STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);

@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 
 #include "tests/e2e/rig/key_storm.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/test_seed.h"
 #include "tests/e2e/rig/wait.h"
 
 // Key symbols last: their macros would clash with the headers above.
@@ -21,15 +21,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-// Under a sanitizer the main thread's drawing is slow enough to hold a key event back.
-constexpr milliseconds END_KEY_BOUND{5000};
-#else
-constexpr milliseconds END_KEY_BOUND{1000};
-#endif
+constexpr milliseconds END_KEY_BOUND = answer_bound(milliseconds{1000});
 constexpr milliseconds FULL_SCREEN_BOUND{10000};
 constexpr milliseconds WINDOW_SIZE_BOUND{5000};
-constexpr milliseconds STORM_DRAIN_BOUND{5000};
+constexpr milliseconds STORM_DRAIN_BOUND = answer_bound(milliseconds{5000});
 constexpr milliseconds STILL_RUNNING_CHECK{500};
 
 // The 640x350 page stretches exactly 2x on this screen.
@@ -125,14 +120,14 @@ TEST(KeyboardTest, AltEnterStepsBetweenFullScreenAndWindowed) {
 // modifiers, lock keys, keys the runtime does not know and keys without a key symbol.
 TEST(KeyboardTest, StormOfRandomKeysLeavesTheProgramAliveAndCtrlBreakStillEnds) {
     constexpr int EVENTS = 10000;
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("random seed " + std::to_string(seed));
+    const TestSeed seed = test_seed();
+    SCOPED_TRACE(::testing::Message() << seed);
 
     ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     wait_for_full_screen(program);
 
     {
-        KeyStorm storm(program.xvfb.display_name(), seed);
+        KeyStorm storm(program.xvfb.display_name(), seed.value);
         ASSERT_GT(storm.key_count(), 100u);
         storm.blow(EVENTS);
     }

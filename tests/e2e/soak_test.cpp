@@ -1,13 +1,12 @@
 // Soak: the short-workload program, run after run, under a random storm of key events with
 // pauses and full-screen cycles among them. Every other run is also ended at a random moment
 // by a close request, Alt+F4 or Ctrl+Break; the rest are driven to their end with keys (the
-// title, the result wait, the end prompt). Each run prints its seed; TQ_SOAK_SEED=<seed> with
+// title, the result wait, the end prompt). Each run prints its seed; TQ_TEST_SEED=<seed> with
 // that run's filter replays it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,6 +15,7 @@
 #include "tests/e2e/rig/key_storm.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
+#include "tests/e2e/rig/test_seed.h"
 #include "tests/e2e/rig/wait.h"
 
 // Key symbols last: their macros would clash with the headers above.
@@ -36,15 +36,13 @@ constexpr milliseconds DRIVE_KEY_EVERY{250};
 constexpr milliseconds POLL{50};
 constexpr milliseconds LONGEST_PAUSE{300};
 constexpr milliseconds WINDOW_CHANGE_BOUND{1000};
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr milliseconds RUN_BOUND{240000};
-constexpr milliseconds END_BOUND{15000};
-constexpr milliseconds LATEST_ENDING{15000};
-#else
-constexpr milliseconds RUN_BOUND{60000};
-constexpr milliseconds END_BOUND{5000};
+// A run lasts six to thirteen seconds: the title, 306 paced frames, the result and the
+// prompt, with the storm's pauses and full-screen cycles among them (a sanitizer adds
+// little: the retrace paces the run). A run still going after this has hung, and the soak
+// goes on with the next one.
+constexpr milliseconds RUN_BOUND = milliseconds{25000} + answer_bound(milliseconds{5000});
+constexpr milliseconds END_BOUND = answer_bound(milliseconds{5000});
 constexpr milliseconds LATEST_ENDING{12000};
-#endif
 
 enum class Ending { driven, close_request, alt_f4, ctrl_break };
 
@@ -62,33 +60,26 @@ const char* name(Ending ending) {
     return "?";
 }
 
-unsigned soak_seed() {
-    if (const char* given = std::getenv("TQ_SOAK_SEED")) {
-        return static_cast<unsigned>(std::strtoul(given, nullptr, 10));
-    }
-    return std::random_device{}();
-}
-
 class SoakTest : public ::testing::TestWithParam<int> {};
 
 // Guards against a crash, a hang, a lost end or a sanitizer finding when keys, pauses,
 // full-screen cycles and the ends of the program meet at arbitrary moments.
 TEST_P(SoakTest, RunUnderKeyStormEndsWithStatusZero) {
     const int run_number = GetParam();
-    const unsigned seed = soak_seed();
-    std::mt19937 random(seed);
+    const TestSeed seed = test_seed();
+    std::mt19937 random(seed.value);
     const Ending ending =
         run_number % 2 == 0 ? Ending::driven : static_cast<Ending>(1 + random() % 3);
     const auto random_moment = [&random] {
         return milliseconds{random() % static_cast<unsigned>(LATEST_ENDING.count())};
     };
     const milliseconds end_at = random_moment();
-    std::printf("soak run %d: seed %u, %s", run_number, seed, name(ending));
+    std::printf("soak run %d: %s", run_number, name(ending));
     if (ending != Ending::driven)
         std::printf(" at %lld ms", static_cast<long long>(end_at.count()));
     std::printf("\n");
     std::fflush(stdout);
-    SCOPED_TRACE("TQ_SOAK_SEED=" + std::to_string(seed) + ", " + name(ending));
+    SCOPED_TRACE(::testing::Message() << seed << ", " << name(ending));
 
     ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     program.x.give_focus(program.window);

@@ -1,8 +1,14 @@
-// The cube scene wired as the benchmark wires it, on a mode-9 page, without threads.
-// Shared by the scene's tests and the benchmarks that time it.
+// The cube scene wired as the benchmark wires it, on a mode-9 page, without threads; and
+// the same with the real display loop beside it. Shared by the scene's tests and the
+// benchmarks that time it.
 #pragma once
 
+#include <thread>
+
 #include "benchmark/cube_scene.h"
+#include "runtime/core/shutdown.h"
+#include "runtime/devices/raise_intervals.h"
+#include "runtime/display/display_loop.h"
 #include "tests/support/test_support.h"
 
 namespace tq::testing {
@@ -30,6 +36,23 @@ struct CubeSceneFixture : ScreenFixture {
         clock.set_us(0);
         port.read_port(STATUS_PORT);
         retrace.raise();
+    }
+};
+
+// The scene paced by the real display loop, which converts the page into frames meanwhile.
+// The loop ends the process when it ends, and uses the fixture until then: make it with new
+// and never destroy it.
+struct PacedCubeSceneFixture : CubeSceneFixture {
+    Shutdown shutdown{state};
+    FramePool frames;
+    DisplayRefresh refresh{screen, handshake, frames, dialogs};
+    RaiseIntervals intervals;
+    DisplayLoop display_loop{state, retrace, intervals, refresh, shutdown, nullptr};
+
+    // As start-up starts it: from then on a mode change waits for the display step.
+    void start_display_loop() {
+        state.display_loop_started.store(1);
+        std::thread([this] { display_loop.run(); }).detach();
     }
 };
 

@@ -1,6 +1,7 @@
 // Small doubles shared by the unit tests: a runtime without threads, display or exit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "runtime/core/program_clock.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dialogs.h"
+#include "runtime/platform/x11_keyboard_state.h"
 #include "runtime/screen/display_handshake.h"
 #include "runtime/screen/screen.h"
 
@@ -67,6 +69,20 @@ private:
     platform::SystemClock system_;
     bool set_ = false;
     std::int64_t set_us_ = 0;
+};
+
+// Lock states the display loop may read while a test changes them.
+class FakeKeyStates : public platform::KeyboardStateSource {
+  public:
+    platform::LockKeyStates lock_states() override {
+        return {scroll_lock.load(), caps_lock.load(), num_lock.load()};
+    }
+    platform::HeldKeyStates held_keys() override { return held; }
+
+    std::atomic<bool> scroll_lock{false};
+    std::atomic<bool> caps_lock{false};
+    std::atomic<bool> num_lock{false};
+    platform::HeldKeyStates held;
 };
 
 // The frame state, error trap and screen model as start-up wires them, before any thread.

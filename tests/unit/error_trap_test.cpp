@@ -142,6 +142,16 @@ TEST(ErrorMessages, SixtyEightCodesHaveATextAndTheRestAreUnprintable) {
     EXPECT_EQ(error_message(11), "Unprintable error");  // fatal, never reported by statement_check
 }
 
+// Guards the texts of the codes the runtime's own operations raise, which the benchmark's
+// boxes show: a wrong entry would name another error.
+TEST(ErrorMessages, TheCodesTheRuntimeRaisesHaveTheirTexts) {
+    const std::pair<ErrorCode, std::string_view> cases[] = {
+        {2, "Syntax error"},           {4, "Out of DATA"},           {6, "Overflow"},
+        {9, "Subscript out of range"}, {10, "Duplicate definition"},
+    };
+    for (const auto& [code, text] : cases) EXPECT_EQ(error_message(code), text) << code;
+}
+
 // Guards the first-error-wins rule: a later error in the same statement is dropped.
 TEST_F(TrapFixture, FirstErrorOfAStatementWins) {
     trap.raise_error(6);

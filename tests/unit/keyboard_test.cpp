@@ -15,26 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Lock states the display loop may read while a test changes them.
-class FakeKeyStates : public platform::KeyboardStateSource {
-  public:
-    platform::LockKeyStates lock_states() override {
-        return {scroll_lock.load(), caps_lock.load(), num_lock.load()};
-    }
-    platform::HeldKeyStates held_keys() override { return held; }
-
-    std::atomic<bool> scroll_lock{false};
-    std::atomic<bool> caps_lock{false};
-    std::atomic<bool> num_lock{false};
-    platform::HeldKeyStates held;
-};
-
 struct KeyboardFixture : ::testing::Test {
     testing::ScreenFixture frame;
     FrameState& state = frame.state;
     std::atomic<std::uint32_t> sleep_break{0};
     WindowSettings window{state, frame.handshake};
-    FakeKeyStates key_states;
+    testing::FakeKeyStates key_states;
     Keyboard keyboard{state, sleep_break, window, key_states};
 
     std::vector<std::string> read_all() {
@@ -129,6 +115,32 @@ TEST(TranslateKey, LettersFollowTheKeyboardRows) {
                                     static_cast<std::uint8_t>(scan_code)}));
                 EXPECT_EQ(translate_key(letter, KeyColumn::alt),
                           (KeyEntry{0, static_cast<std::uint8_t>(scan_code)}));
+            }
+        }
+    }
+}
+
+// Guards the scan codes of the digits and punctuation (a key given its neighbour's, as ';'
+// the apostrophe's) against the physical rows of the PC keyboard, plain and with Shift.
+TEST(TranslateKey, PunctuationFollowsTheKeyboardRows) {
+    const struct {
+        const char* plain;
+        const char* shifted;
+        int first_scan_code;
+    } rows[] = {
+        {"1234567890-=", "!@#$%^&*()_+", 0x02},
+        {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+        {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
+        {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
+    };
+    for (const auto& row : rows) {
+        for (int i = 0; row.plain[i] != 0; ++i) {
+            const auto scan_code = static_cast<std::uint8_t>(row.first_scan_code + i);
+            for (const auto& [key, column] :
+                 {std::pair{row.plain[i], KeyColumn::none}, {row.shifted[i], KeyColumn::shift}}) {
+                SCOPED_TRACE(key);
+                EXPECT_EQ(translate_key(static_cast<unsigned char>(key), column),
+                          (KeyEntry{static_cast<std::uint8_t>(key), scan_code}));
             }
         }
     }

@@ -1,6 +1,7 @@
 // A small program that exercises the runtime's frame without the benchmark: it shows the
-// start-up screen for a while, then sets the title "Tessaloquine", asks for full screen,
-// sets mode 9, draws a white diagonal from (270, 100) to (369, 199) and waits for the stop.
+// start-up screen for a while once the window exists, then sets the title "Tessaloquine",
+// asks for full screen, sets mode 9, draws a white diagonal from (270, 100) to (369, 199) and
+// waits for the stop.
 #include "runtime/app/runtime.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/page_memory.h"
@@ -20,7 +21,9 @@ void wait_ms(Runtime& runtime, int ms) {
 }
 
 void run_stand_in_program(Runtime& runtime) {
-    // The start-up screen stays for a while, so that it can be seen (and tested) as it is.
+    // The start-up screen stays for a while once the window is there, so that it can be
+    // seen (and tested) as it is.
+    while (runtime.state.window_exists.load() == 0) wait_ms(runtime, 10);
     wait_ms(runtime, STAND_IN_STARTUP_SCREEN_MS);
     runtime.window.set_window_title("Tessaloquine");
     runtime.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);

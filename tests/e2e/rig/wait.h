@@ -1,4 +1,5 @@
-// Bounded polling: every wait of the end-to-end rig goes through here, so no test hangs.
+// Bounded polling: every wait of the end-to-end rig goes through here, so no test hangs; and
+// the bounds on how soon a program answers.
 //
 // THREADING: the test thread only.
 #pragma once
@@ -11,6 +12,19 @@ namespace tq::e2e {
 using std::chrono::milliseconds;
 
 inline constexpr milliseconds DEFAULT_POLL{5};
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr int SANITIZER_SLOWDOWN = 5;
+#else
+inline constexpr int SANITIZER_SLOWDOWN = 1;
+#endif
+
+// A bound on how soon a program under test answers (a key, a close request, its exit), as it
+// holds for the normal build. A sanitizer build runs the program several times slower, and
+// its main thread's drawing can then hold an event back for seconds.
+constexpr milliseconds answer_bound(milliseconds normal_build) {
+    return normal_build * SANITIZER_SLOWDOWN;
+}
 
 // Polls `condition` until it holds or `bound` has passed; true when it held. The condition
 // is tested once more at the bound, so a slow last poll cannot turn success into failure.

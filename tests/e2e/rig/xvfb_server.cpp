@@ -62,7 +62,7 @@ bool accepts_connections(const std::string& name) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(int width, int height) : width_(width), height_(height) {
+XvfbServer::XvfbServer(int width, int height, Root root) : width_(width), height_(height) {
     Pipe ready;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     SpawnOptions options;
@@ -71,6 +71,7 @@ XvfbServer::XvfbServer(int width, int height) : width_(width), height_(height) {
                     // Without it the server resets whenever its last client leaves, and
                     // refuses connections while it does.
                     "-noreset"};
+    if (root == Root::white) options.argv.push_back("-wr");
     options.env = environment_with("DISPLAY", std::nullopt);
     options.stdout_fd = log_.fd();
     options.stderr_fd = log_.fd();

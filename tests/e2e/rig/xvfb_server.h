@@ -14,9 +14,13 @@ namespace tq::e2e {
 
 class XvfbServer {
   public:
+    // What shows where no window has drawn: a white root tells an undrawn window from a
+    // black picture.
+    enum class Root { black, white };
+
     // Starts Xvfb with one screen of width x height at 24 bits and waits until it accepts
     // connections. Throws std::runtime_error when it does not come up in time.
-    XvfbServer(int width, int height);
+    XvfbServer(int width, int height, Root root = Root::black);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -1,0 +1,127 @@
+// The real display loop on its own thread. It ends the process when it ends, so each case
+// runs in a child process of its own (a death test) and reports through its exit status and
+// standard error; the anchored messages also fail on any sanitizer report in the child.
+#include "runtime/display/display_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "runtime/platform/process.h"
+#include "tests/support/cube_scene_fixture.h"
+
+namespace tq {
+namespace {
+
+using namespace std::chrono_literals;
+using Scene = testing::PacedCubeSceneFixture;
+
+constexpr int TOO_LATE_STATUS = 99;
+
+// Ends the child if the case has not finished by then, so that a hang fails.
+void end_process_after(std::chrono::seconds bound) {
+    std::thread([bound] {
+        std::this_thread::sleep_for(bound);
+        std::fputs("did not finish in time\n", stderr);
+        platform::exit_process(TOO_LATE_STATUS);
+    }).detach();
+}
+
+// The program's end: its threads finished, the end handed to the display loop, which ends
+// the process with `status`.
+[[noreturn]] void end_through_the_display_loop(FrameState& state, int status) {
+    state.exit_code.store(status);
+    state.threads_finished.store(ALL_THREADS_FINISHED);
+    state.end_request.store(1);
+    for (;;) platform::sleep_ms(10);
+}
+
+TEST(DisplayLoopDeathTest, TheBenchmarksFramesCostOneRaiseEach) {
+    // Guards against frames that cost two display intervals each, as when a raise has no
+    // raised part and every wait needs a raise of its own; counted from the raises
+    // themselves, not from what the port reports.
+    constexpr int WARM_UP_FRAMES = 5;
+    constexpr int FRAMES = 60;
+    // Room for a few frames of a loaded machine that missed their raise.
+    constexpr std::uint32_t MOST_RAISES = FRAMES + FRAMES / 4;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            end_process_after(60s);
+            auto* scene = new Scene();
+            scene->random.seed_random(686);
+            scene->prepare();
+            scene->start_display_loop();
+            const auto frame = [scene](int i) {
+                scene->scene.animation_frame(static_cast<std::int16_t>(800 - 5 * i), 9);
+            };
+            for (int i = 0; i < WARM_UP_FRAMES; ++i) frame(i);
+            const std::uint32_t before = scene->retrace.raise_count();
+            for (int i = WARM_UP_FRAMES; i < WARM_UP_FRAMES + FRAMES; ++i) frame(i);
+            const std::uint32_t raises = scene->retrace.raise_count() - before;
+            std::fprintf(stderr, "%d frames took %u raises\n", FRAMES, raises);
+            end_through_the_display_loop(scene->state, raises <= MOST_RAISES ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^60 frames took [0-9]+ raises\n$");
+}
+
+TEST(DisplayLoopDeathTest, CloseOrEndRequestStopsTheProgramThenEndsWithItsExitCode) {
+    // Guards the display loop's way out: a close or end request must end a wait of the
+    // program with the stop, and the process only once the program thread has finished,
+    // with the program's exit code.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "close request" : "end request");
+        EXPECT_EXIT(
+            {
+                end_process_after(20s);
+                auto* scene = new Scene();
+                scene->state.exit_code.store(3);
+                scene->state.threads_finished.store(TIMER_THREAD_FINISHED);
+                scene->start_display_loop();
+                std::thread([scene, close] {
+                    std::this_thread::sleep_for(100ms);
+                    if (close) {
+                        scene->state.close_request.fetch_or(CLOSE_BUTTON);
+                    } else {
+                        scene->state.end_request.store(1);
+                    }
+                }).detach();
+                // A wait that only the stop can end.
+                scene->port.wait_port(STATUS_PORT, 0, 0, WaitGiven::none);
+                std::fprintf(stderr, "the wait ended%s\n",
+                             scene->state.stop_request.load() != 0 ? " on the stop" : "");
+                scene->state.threads_finished.fetch_or(PROGRAM_THREAD_FINISHED);
+                for (;;) platform::sleep_ms(10);
+            },
+            ::testing::ExitedWithCode(3), "^the wait ended on the stop\n$");
+    }
+}
+
+TEST(DisplayLoopDeathTest, ModeChangesAreFencedFromTheDisplayStep) {
+    // Guards the handshake between a mode change and the display step: without it the step
+    // reads pages while they are released (a crash or a sanitizer report), and without the
+    // step's answer the change hangs.
+    constexpr std::uint32_t RAISES = 60;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            end_process_after(60s);
+            auto* scene = new Scene();
+            scene->start_display_loop();
+            const std::uint32_t first = scene->retrace.raise_count();
+            // Each change waits for a display step; unfenced they would come thick and fast.
+            for (int i = 0; scene->retrace.raise_count() - first < RAISES; ++i) {
+                scene->screen.set_screen_mode(i % 2 == 0 ? MODE_TEXT : MODE_EGA_640X350, 0, 0,
+                                              ModeGiven::mode);
+            }
+            std::fputs("done\n", stderr);
+            end_through_the_display_loop(scene->state, 0);
+        },
+        ::testing::ExitedWithCode(0), "^done\n$");
+}
+
+}  // namespace
+}  // namespace tq
