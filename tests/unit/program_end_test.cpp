@@ -25,7 +25,7 @@ enum class AtThePrompt { key, stop };
 struct ProgramEndFixture : testing::ScreenFixture {
     ScreenPage& page = set_mode9();
     TextOutput text{screen};
-    std::atomic<std::int32_t> sleep_break{0};
+    std::atomic<std::uint32_t> sleep_break{0};
     WindowSettings window{state, handshake};
     testing::FakeKeyStates key_states;
     Keyboard keyboard{state, sleep_break, window, key_states};
