@@ -6,6 +6,7 @@
 #include <X11/Xlibint.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <string>
 
 #include "runtime/platform/x11_modifier_keys.h"
@@ -33,6 +34,10 @@ struct Hook {
     WireToEvent previous_keymap = nullptr;
     WireToEvent previous_destroy = nullptr;
     WireToEvent previous_expose = nullptr;
+    XErrorHandler previous_error_handler = nullptr;
+    // Set when another client destroyed the window; read by the error handler, which any
+    // thread's connection may call.
+    std::atomic<bool> window_destroyed{false};
 };
 
 // Xlib's converters take no context, so the one hook of the process is reached from here.
@@ -116,9 +121,19 @@ Bool convert_keymap(Display* display, XEvent* event, xEvent* wire) {
 Bool convert_destroy(Display* display, XEvent* event, xEvent* wire) {
     const Bool keep = installed_hook->previous_destroy(display, event, wire);
     if (keep && event->xdestroywindow.window == installed_hook->window) {
+        installed_hook->window_destroyed.store(true);
         installed_hook->handlers.close_requested();
     }
     return keep;
+}
+
+// Once the window is gone, drawing into it fails until the process has ended: those errors
+// are expected and must not end it with another status.
+int on_x_error(Display* display, XErrorEvent* error) {
+    if (installed_hook->window_destroyed.load()) return 0;
+    return installed_hook->previous_error_handler != nullptr
+               ? installed_hook->previous_error_handler(display, error)
+               : 0;
 }
 
 Bool convert_expose(Display* display, XEvent* event, xEvent* wire) {
@@ -151,6 +166,7 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     hook.previous_keymap = XESetWireToEvent(display, KeymapNotify, convert_keymap);
     hook.previous_destroy = XESetWireToEvent(display, DestroyNotify, convert_destroy);
     hook.previous_expose = XESetWireToEvent(display, Expose, convert_expose);
+    hook.previous_error_handler = XSetErrorHandler(on_x_error);
     // The toolkit asks for neither focus changes nor keymaps; add them to what it asks for.
     XWindowAttributes attributes{};
     if (hook.window != None && XGetWindowAttributes(display, hook.window, &attributes)) {
