@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
+scripts/check-layers.sh
 
 presets=("$@")
 [[ ${#presets[@]} -eq 0 ]] && presets=(test tsan asan)
