@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -139,6 +140,43 @@ TEST(CommandLineTest, ARunEndedEarlyPrintsNothing) {
     EXPECT_TRUE(program.run.wait_exit(EXIT_BOUND).exited_with(0));
     EXPECT_EQ(program.run.stdout_text(), "");
     expect_no_sanitizer_report(program.run);
+}
+
+// Not a test: the whole benchmark for scripts/full-run.sh, full screen on an Xvfb of
+// TQ_FULL_RUN_SCREEN (WIDTHxHEIGHT, 1920x1080 by default). Prints the report and how far the
+// result lies from the frames' raises times the display loop's mean interval.
+TEST(CommandLineTest, DISABLED_FullRunReport) {
+    constexpr milliseconds WHOLE_RUN_BOUND{75 * 60 * 1000};
+    int width = 1920, height = 1080;
+    if (const char* size = std::getenv("TQ_FULL_RUN_SCREEN")) std::sscanf(size, "%dx%d", &width, &height);
+    ProgramOnScreen program(PROGRAM_PATH, width, height, {"--json"});
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::optional<WindowInfo> info = program.x.window_info(program.window);
+            return info && info->rect.width == width && info->rect.height == height;
+        },
+        TITLE_BOUND));
+    std::this_thread::sleep_for(milliseconds{3000});
+    program.x.give_focus(program.window);
+    program.x.press_key(XK_space);
+    const auto started = std::chrono::steady_clock::now();
+    std::string report;
+    ASSERT_TRUE(wait_until([&] { return !(report = program.run.stdout_text()).empty(); },
+                           WHOLE_RUN_BOUND, milliseconds{5000}));
+    const double wall_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << report;
+    const double result = json.value("result", 0.0);
+    const double expected = json.value("retraces", 0) * json.value("interval_mean_ms", 0.0) / 1000.0;
+    std::printf("screen %dx%d, wall time from the key to the report %.1f s\n%s", width, height,
+                wall_s, report.c_str());
+    std::printf("raises x mean interval = %.3f s; the result lies %.3f%% from it\n", expected,
+                100.0 * (result - expected) / expected);
+    program.x.press_key(XK_space);
+    std::this_thread::sleep_for(milliseconds{300});
+    program.x.press_key(XK_space);
+    EXPECT_TRUE(program.run.wait_exit(milliseconds{2000}).exited_with(0));
 }
 
 }  // namespace
