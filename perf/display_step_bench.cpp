@@ -1,12 +1,14 @@
 // The display step against the memory operations it cannot beat: a compare of the page
-// when nothing changed, a copy of the whole frame when something did. Also shows that the
-// step allocates nothing in steady state.
+// when nothing changed, a copy of the whole frame when something did (a line of the cube,
+// converted alone; every pixel, converted whole). Also shows that the step allocates nothing
+// in steady state.
 #include <cstring>
 #include <vector>
 
 #include "perf/allocation_counter.h"
 #include "perf/ratio_report.h"
 #include "runtime/display/display_refresh.h"
+#include "runtime/screen/page_memory.h"
 #include "tests/support/test_support.h"
 
 namespace tq {
@@ -59,6 +61,20 @@ void BM_DisplayStepChangedPage(benchmark::State& bench) {
 }
 BENCHMARK(BM_DisplayStepChangedPage);
 
+void BM_DisplayStepWholePageChanged(benchmark::State& bench) {
+    Display display;
+    std::uint8_t colour = 0;
+    const auto change_and_step = [&] {
+        // Every pixel changes: the whole page is converted.
+        page_memory::fill(display.page.pixels, ++colour & 15, PAGE_BYTES);
+        display.refresh.display_step();
+        display.frames.take_newest_for_showing();
+    };
+    for (int warm_up = 0; warm_up < 3; ++warm_up) change_and_step();
+    for (auto _ : bench) change_and_step();
+}
+BENCHMARK(BM_DisplayStepWholePageChanged);
+
 void BM_MemcpyOfFrame(benchmark::State& bench) {
     std::vector<std::uint8_t> a(FRAME_BYTES, 3), b(FRAME_BYTES);
     for (auto _ : bench) {
@@ -74,5 +90,6 @@ BENCHMARK(BM_MemcpyOfFrame);
 int main(int argc, char** argv) {
     return tq::bench::run_with_ratios(argc, argv,
                                       {{"BM_DisplayStepUnchangedPage", "BM_MemcmpOfEqualPage"},
-                                       {"BM_DisplayStepChangedPage", "BM_MemcpyOfFrame"}});
+                                       {"BM_DisplayStepChangedPage", "BM_MemcpyOfFrame"},
+                                       {"BM_DisplayStepWholePageChanged", "BM_MemcpyOfFrame"}});
 }
