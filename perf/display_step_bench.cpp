@@ -1,6 +1,6 @@
 // The display step against the memory operations it cannot beat: a compare of the page
 // when nothing changed, a copy of the whole frame when something did (a line of the cube,
-// converted alone; every pixel, converted whole). Also shows that the step allocates nothing
+// converted alone; a palette entry, which converts the whole page). Also shows that the step allocates nothing
 // in steady state.
 #include <cstring>
 #include <vector>
@@ -63,10 +63,10 @@ BENCHMARK(BM_DisplayStepChangedPage);
 
 void BM_DisplayStepWholePageChanged(benchmark::State& bench) {
     Display display;
-    std::uint8_t colour = 0;
+    std::uint32_t colour = 0;
     const auto change_and_step = [&] {
-        // Every pixel changes: the whole page is converted.
-        page_memory::fill(display.page.pixels, ++colour & 15, PAGE_BYTES);
+        // A palette entry changes: the whole page is copied and converted.
+        page_memory::store_u32(&display.page.palette->entries[1], 0xFF000000u | ++colour);
         display.refresh.display_step();
         display.frames.take_newest_for_showing();
     };
