@@ -64,7 +64,6 @@ void run_benchmark(Runtime& rt, const RunOptions& options) {
     CubeScene scene(rt.errors, rt.lines, rt.random, rt.status_port);
     ProgramEnd program_end(rt.state, rt.screen, rt.text, rt.keyboard, rt.shutdown);
     RunReport report(rt.raise_intervals, rt.program_clock);
-    start_of_program_hook();
 
     const auto end_statement = [&scene](std::uint32_t line) { scene.end_statement(line); };
 

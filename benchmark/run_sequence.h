@@ -17,8 +17,4 @@ inline constexpr const char* NOTICE_LINE = "Press any key to begin test.";
 
 [[noreturn]] void run_benchmark(Runtime& runtime, const RunOptions& options);
 
-// The start-of-program step of a chaining facility this system does not have: a program
-// started with a hand-over file would pick it up here. Nothing to do.
-inline void start_of_program_hook() {}
-
 }  // namespace tq

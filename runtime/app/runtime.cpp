@@ -11,15 +11,6 @@ namespace tq {
 
 Runtime::Runtime() = default;
 
-std::string Runtime::join_command_line(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
 void Runtime::run_timer_events() {
     // This system defines no timed event handlers, so the thread has nothing to poll for:
     // it sleeps until the shutdown wakes it.
@@ -29,8 +20,9 @@ void Runtime::run_timer_events() {
 
 void Runtime::start(int argc, char** argv, ProgramEntry program) {
     platform::end_process_when_a_display_is_lost();
-    platform::change_to_executable_folder();
-    command_line_ = join_command_line(argc, argv);
+    // Without its folder the start-up goes on: the folder only serves relative file names,
+    // and nothing here opens a file by one.
+    static_cast<void>(platform::change_to_executable_folder());
     keyboard.seed_held_keys();
     timer.capture_timer_origin();
 
@@ -46,7 +38,9 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
 
     presentation.open_window_and_run(argc, argv, &keyboard, [this] {
         dialogs.set_program_window(platform::current_toolkit_window());
-        platform::install_toolkit_window_hook({
+        // Without the hook the window still works: the toolkit then handles the close button
+        // itself, which ends its event loop and so the program, and Pause goes unseen.
+        static_cast<void>(platform::install_toolkit_window_hook({
             .close_requested = [this] { state.close_request.fetch_or(CLOSE_BUTTON); },
             .key =
                 [this](platform::ToolkitKey key, bool pressed) {
@@ -56,7 +50,7 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
             .exposed = [this] { presentation.window_exposed(); },
             .focus_regained =
                 [this](const platform::HeldKeyStates& down) { keyboard.hold_keys_down(down); },
-        });
+        }));
     });
 }
 

@@ -45,13 +45,8 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // Start-up: working folder, command line, threads, then the window and its event loop.
+    // Start-up: working folder, threads, then the window and its event loop.
     [[noreturn]] void start(int argc, char** argv, ProgramEntry program);
-
-    // The arguments after the program name, joined by single blanks.
-    static std::string join_command_line(int argc, char** argv);
-
-    const std::string& command_line() const { return command_line_; }
 
     // The X display of the toolkit's -display option, for the runtime's own connections
     // (message boxes, keyboard state) too; before start().
@@ -88,8 +83,6 @@ public:
 
 private:
     void run_timer_events();
-
-    std::string command_line_;
 };
 
 }  // namespace tq

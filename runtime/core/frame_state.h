@@ -38,7 +38,6 @@ struct FrameState {
     std::atomic<std::int32_t> close_request{0};
     // PROGRAM_THREAD_FINISHED and TIMER_THREAD_FINISHED; read by shutdown_process.
     std::atomic<std::int32_t> threads_finished{0};
-    std::atomic<std::int32_t> exit_code{0};
     // Set before the display-loop thread starts; from then on a mode change takes the handshake.
     std::atomic<std::int32_t> display_loop_started{0};
     std::atomic<std::int32_t> window_exists{0};

@@ -15,6 +15,8 @@
 namespace tq {
 
 inline constexpr int THREAD_PARK_POLL_MS = 16;
+// Every orderly end of the program exits with this status.
+inline constexpr int SHUTDOWN_EXIT_STATUS = 0;
 
 class Shutdown : public ProcessExit {
 public:
@@ -24,7 +26,7 @@ public:
     [[noreturn]] void end_program_thread() override;
     // Sets the stop request, wakes the waits that sleep until woken (`wake_waits`) so that
     // they see it at once, waits for the program and timer-event threads to stop, then ends
-    // the process with exit_code.
+    // the process with SHUTDOWN_EXIT_STATUS.
     [[noreturn]] void shutdown_process(const std::function<void()>& wake_waits);
 
     // Any thread: sleeps until the shutdown begins, or about timeout_ms; may return early.

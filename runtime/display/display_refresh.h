@@ -39,13 +39,14 @@ public:
                                      int width, const PixelRect& rect);
 
 private:
-    bool prepare_buffer(DisplayFrame& frame, int width, int height);
-    bool build_indexed(const ScreenPage& page, DisplayFrame& frame, int width, int height);
+    [[nodiscard]] bool prepare_buffer(DisplayFrame& frame, int width, int height);
+    [[nodiscard]] bool build_indexed(const ScreenPage& page, DisplayFrame& frame, int width,
+                                     int height);
     void copy_page_rect(const ScreenPage& page, const PixelRect& rect);
     static std::array<std::uint64_t, 256> colour_pairs(const Colour* palette);
     static void convert_run(const std::uint8_t* pixels, const Colour* palette,
                             const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out, std::size_t n);
-    bool build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height);
+    [[nodiscard]] bool build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height);
     void paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row, std::uint8_t code,
                     std::uint8_t attribute, bool blink_phase);
     const DisplayFrame* newest_other_frame(const DisplayFrame& frame) const;

@@ -38,9 +38,7 @@ struct Palette {
 enum class GlyphMode : std::uint8_t { foreground = 1, background, both };
 
 struct ScreenPage {
-    std::uint8_t in_use = 0;
     std::uint8_t is_text = 0;
-    std::uint8_t is_console = 0;
     std::uint16_t width = 0;   // pixels; columns on a text page
     std::uint16_t height = 0;  // pixels; rows on a text page
     std::uint8_t pixel_bytes = 0;
@@ -49,32 +47,21 @@ struct ScreenPage {
     std::uint16_t mode = 0;
     std::uint32_t foreground = 0;
     std::uint32_t background = 0;
-    std::uint32_t draw_colour = 0;
     std::int32_t font = 0;
     std::int16_t print_top = 0;
     std::int16_t print_bottom = 0;
     std::int16_t cursor_column = 0;
     std::int16_t cursor_row = 0;
-    std::uint8_t cursor_shown = 0;
-    std::uint8_t cursor_first_line = 0;
-    std::uint8_t cursor_last_line = 0;
     // Pixel or cell buffer, row-major: owned_pixels, or a slice of the text video memory.
     std::uint8_t* pixels = nullptr;
     PageBuffer owned_pixels;
-    bool listed = false;
     std::unique_ptr<Palette> palette;
-    std::int32_t transparent_colour = -1;
-    std::uint8_t blend_off = 0;
     std::uint8_t wrap_pending = 0;  // 1: a line break is owed to the next printed text
     GlyphMode glyph_mode = GlyphMode::both;
     // Graphics state.
     std::int32_t view_left = 0, view_top = 0, view_right = 0, view_bottom = 0;
-    std::int32_t view_offset_x = 0, view_offset_y = 0;
     float graphics_x = 0, graphics_y = 0;
-    std::uint8_t coordinate_mapping = 0;
-    float window_scale_x = 0, window_scale_y = 0, window_offset_x = 0, window_offset_y = 0;
-    std::array<float, 4> window_corners{};
-    double turtle_angle = 0, turtle_scale = 0;
+    std::uint8_t coordinate_mapping = 0;  // nonzero: a coordinate mapping line drawing refuses
 
     // Text rows and columns of the page: cells for a text page, font cells for a pixel page.
     int text_rows() const;

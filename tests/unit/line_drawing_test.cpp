@@ -157,15 +157,15 @@ TEST(DrawLine, WholeBitmapRulesInEveryOctant) {
     }
 }
 
-TEST(DrawLine, ColourIsMaskedAndRecorded) {
+TEST(DrawLine, ColourIsMaskedAndTheCursorMoves) {
     // Guards against colours past the page's depth spilling into other indexes, and against
-    // draw_colour or the cursor being left behind.
+    // the cursor being left behind.
     LineFixture f;
     f.draw(100, 50, 200, 80, 17);
     EXPECT_EQ(f.page.pixels[50 * 640 + 100], 1);
+    EXPECT_EQ(f.page.pixels[80 * 640 + 200], 1);
     EXPECT_EQ(f.page.graphics_x, 200.0f);
     EXPECT_EQ(f.page.graphics_y, 80.0f);
-    EXPECT_EQ(f.page.draw_colour, 17u);
 }
 
 TEST(DrawLine, CursorMovesEvenWhenNothingIsVisible) {
@@ -180,7 +180,7 @@ struct GivenCase {
     const char* name;
     FlagSet<LineGiven> given;
     Pixel first, second;
-    std::uint32_t draw_colour;
+    std::uint8_t colour;
 };
 
 TEST(DrawLine, GivenBitsChooseTheEndPointsAndColour) {
@@ -213,7 +213,10 @@ TEST(DrawLine, GivenBitsChooseTheEndPointsAndColour) {
         EXPECT_TRUE(lit.count(c.first) && lit.count(c.second)) << c.name;
         EXPECT_EQ(f.page.graphics_x, static_cast<float>(c.second.first)) << c.name;
         EXPECT_EQ(f.page.graphics_y, static_cast<float>(c.second.second)) << c.name;
-        EXPECT_EQ(f.page.draw_colour, c.draw_colour) << c.name;
+        for (const Pixel& p : lit) {
+            EXPECT_EQ(f.page.pixels[static_cast<std::size_t>(p.second) * 640 + p.first], c.colour)
+                << c.name;
+        }
     }
 }
 

@@ -225,10 +225,11 @@ TEST(TextOutputCursor, LocateCursorShapeAndBareLocate) {
     f.state.pending_error = 0;
     f.locate(7, 79);
     f.text.print_text("ab", false);
+    const std::vector<std::uint8_t> before = snapshot(page);
     f.text.set_text_position(0, 0, 1, 0, 31, LocateGiven::cursor_shown | LocateGiven::last_line);
     EXPECT_EQ(f.state.pending_error.load(), 0u);
     expect_cursor(page, {7, 80, 2});
-    EXPECT_EQ(page.cursor_shown, 0);  // pages of this system never show the cursor
+    EXPECT_EQ(snapshot(page), before);  // pages of this system never show the cursor
 }
 
 // Guards the colour checks, which come before any change, and the background that recolours
