@@ -7,8 +7,9 @@
 // Text pages go the same way cell by cell, repainting only the cells that changed.
 //
 // THREADING: display_step runs on the display-loop thread only. It reads the visible page
-// without a lock (relaxed atomics, page_memory.h) except while a mode change holds the
-// handshake, and hands frames to the main thread through FramePool.
+// without a lock (relaxed atomics: page_memory.h, and RelaxedField for the text cursor)
+// except while a mode change holds the handshake, and hands frames to the main thread
+// through FramePool.
 #pragma once
 
 #include <array>

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "runtime/display/change_history.h"
 #include "runtime/screen/page_memory.h"
+#include "runtime/screen/text_output.h"
 
 #include "tests/support/test_support.h"
 
@@ -150,6 +153,51 @@ TEST_F(DisplayFixture, TextCellChangeRepaintsTheCell) {
         }
     }
     EXPECT_EQ(frame->buffer[0], 0xFF000000u);
+}
+
+// Guards the text cursor that printing moves on the program thread while the display step
+// reads it (run under ThreadSanitizer too): both sides must use atomics, and the pictures
+// built meanwhile must still end on what was printed.
+TEST_F(DisplayFixture, PrintingOnATextPageWhileDisplayStepsRun) {
+    constexpr int LINES = 400;
+    // The printer goes on until the display has stepped this often, so that the two overlap.
+    constexpr int STEPS = 20;
+    TextOutput text{screen};
+    std::atomic<int> steps{0};
+    std::atomic<bool> printing{true};
+    std::thread printer([&] {
+        for (int line = 0; line < LINES || steps.load() < STEPS; ++line) {
+            // A full row left open owes its break; a bare locate then marks it 2.
+            text.print_text(std::string(80, static_cast<char>('a' + line % 26)), line % 2 == 0);
+            text.set_text_position(0, 0, 1, 0, 0, LocateGiven::cursor_shown);
+        }
+        printing.store(false);
+    });
+    while (printing.load()) {
+        step();
+        show_newest();
+        refresh.count_display_pass();
+        steps.store(steps.load() + 1);
+    }
+    printer.join();
+    step();
+    const FrameChoice shown = frames.take_newest_for_showing();
+    ASSERT_NE(shown.index, NO_FRAME);
+
+    // The same page converted from nothing.
+    DisplayHandshake fresh_handshake;
+    FramePool fresh_frames;
+    DisplayRefresh fresh{screen, fresh_handshake, fresh_frames, dialogs};
+    fresh.display_step();
+    const FrameChoice reference = fresh_frames.take_newest_for_showing();
+    ASSERT_NE(reference.index, NO_FRAME);
+    const DisplayFrame& a = frames.frames[static_cast<std::size_t>(shown.index)];
+    const DisplayFrame& b = fresh_frames.frames[static_cast<std::size_t>(reference.index)];
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    EXPECT_TRUE(
+        std::equal(a.buffer.get(), a.buffer.get() + std::size_t{640} * 400, b.buffer.get()));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 struct ChangedRectCase {
