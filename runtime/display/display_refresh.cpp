@@ -166,19 +166,6 @@ void DisplayRefresh::convert_run(const std::uint8_t* pixels, const Colour* palet
     for (; i < n; ++i) out[i] = palette[pixels[i]];
 }
 
-const DisplayFrame* DisplayRefresh::newest_other_frame(const DisplayFrame& frame) const {
-    const DisplayFrame* newest = nullptr;
-    for (const DisplayFrame& f : frames_.frames) {
-        if (&f == &frame) continue;
-        const FrameStatus state = f.state.load();
-        if ((state == FrameStatus::ready || state == FrameStatus::shown) &&
-            (!newest || f.order.load() > newest->order.load())) {
-            newest = &f;
-        }
-    }
-    return newest;
-}
-
 bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height) {
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height * 2;
     bool valid = handshake_.last_frame_valid.load() == 1;
@@ -212,7 +199,7 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
     }
     if (!prepare_buffer(frame, width, height)) return false;
     if (valid) {
-        const DisplayFrame* previous = newest_other_frame(frame);
+        const DisplayFrame* previous = frames_.newest_finished_other_than(frame);
         if (previous == nullptr) {
             show_alert(dialogs_, "Text Screen Update: Failed to locate previous frame's data for comparison");
             valid = false;

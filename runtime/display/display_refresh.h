@@ -50,7 +50,6 @@ private:
     [[nodiscard]] bool build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height);
     void paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row, std::uint8_t code,
                     std::uint8_t attribute, bool blink_phase);
-    const DisplayFrame* newest_other_frame(const DisplayFrame& frame) const;
     void answer_mode_change();
 
     Screen& screen_;
