@@ -11,12 +11,11 @@
 
 #include "runtime/core/frame_state.h"
 #include "runtime/core/process_exit.h"
+#include "runtime/core/program_life.h"
 
 namespace tq {
 
 inline constexpr int THREAD_PARK_POLL_MS = 16;
-// Every orderly end of the program exits with this status.
-inline constexpr int SHUTDOWN_EXIT_STATUS = 0;
 
 class Shutdown : public ProcessExit {
 public:
