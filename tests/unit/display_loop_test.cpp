@@ -89,7 +89,7 @@ TEST(DisplayLoopDeathTest, CloseOrEndRequestStopsTheProgramThenEndsTheProcess) {
                     }
                 }).detach();
                 // A wait that only the stop can end.
-                scene->port.wait_port(STATUS_PORT, 0, 0, WaitGiven::none);
+                scene->status_port.wait_port(STATUS_PORT, 0, 0, WaitGiven::none);
                 std::fprintf(stderr, "the wait ended%s\n",
                              scene->state.stop_request.load() != 0 ? " on the stop" : "");
                 scene->state.threads_finished.fetch_or(PROGRAM_THREAD_FINISHED);

@@ -21,12 +21,9 @@
 namespace tq {
 namespace {
 
-using testing::ScreenFixture;
+using testing::CoreFixture;
 
-struct DisplayFixture : ::testing::Test, ScreenFixture {
-    FramePool frames;
-    DisplayRefresh refresh{screen, handshake, frames, dialogs};
-
+struct DisplayFixture : ::testing::Test, CoreFixture {
     // The frame the last step made ready, or null when it built nothing.
     const DisplayFrame* step() {
         const std::int64_t before = frames.next_frame_order.load();
@@ -263,7 +260,6 @@ TEST_F(DisplayFixture, PrintingOnATextPageWhileDisplayStepsRun) {
     constexpr int LINES = 400;
     // The printer goes on until the display has stepped this often, so that the two overlap.
     constexpr int STEPS = 20;
-    TextOutput text{screen};
     std::atomic<int> steps{0};
     std::atomic<bool> printing{true};
     std::thread printer([&] {

@@ -28,8 +28,7 @@ Pixels lit_pixels(const ScreenPage& page) {
     return lit;
 }
 
-struct LineFixture : testing::ScreenFixture {
-    LineDrawing lines{screen, errors};
+struct LineFixture : testing::CoreFixture {
     ScreenPage& page = set_mode9();
 
     void draw(float x1, float y1, float x2, float y2, std::uint32_t colour = 15) {
@@ -224,7 +223,7 @@ TEST(DrawLine, RefusesTextPagesAndUnsupportedForms) {
     // Guards against writing cells as if they were pixels, and against box modes and
     // styles silently drawing a plain line.
     {
-        testing::ScreenFixture f;  // the start-up screen is a text page
+        testing::CoreFixture f;  // the start-up screen is a text page
         LineDrawing lines{f.screen, f.errors};
         ScreenPage& text = *f.screen.active_page();
         text.graphics_x = 3;

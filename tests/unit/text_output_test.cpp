@@ -18,9 +18,7 @@ namespace {
 constexpr int MODE9_WIDTH = 640;
 constexpr int MODE9_HEIGHT = 350;
 
-struct TextFixture : tq::testing::ScreenFixture {
-    TextOutput text{screen};
-
+struct TextFixture : tq::testing::CoreFixture {
     ScreenPage& mode9() { return set_mode9(); }
     void locate(int row, int column) {
         text.set_text_position(row, column, 0, 0, 0, LocateGiven::row | LocateGiven::column);

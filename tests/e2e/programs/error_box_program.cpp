@@ -22,7 +22,7 @@ constexpr int SETTLE_MS = 500;
     return dividend / divisor;
 }
 
-void run_failing_statement(tq::Runtime& runtime, bool by_division) {
+void run_failing_statement(tq::RuntimeCore& runtime, bool by_division) {
     tq::install_fpe_signal(runtime.errors);
     while (runtime.state.window_exists.load() == 0) {
         tq::platform::sleep_ms(POLL_MS);
@@ -50,5 +50,5 @@ int main(int argc, char** argv) {
     auto* runtime = new tq::Runtime();
     const bool by_division = argc == 2 && std::string_view(argv[1]) == "divide";
     runtime->start(argc, argv,
-                   [by_division](tq::Runtime& rt) { run_failing_statement(rt, by_division); });
+                   [by_division](tq::RuntimeCore& rt) { run_failing_statement(rt, by_division); });
 }
