@@ -49,7 +49,7 @@ void benchmark_main(int argc, char** argv, const Workload& default_workload) {
     if (!line->display_name.empty()) runtime->use_display(line->display_name);
     const RunOptions options = line->options;
     runtime->start(static_cast<int>(line->toolkit_arguments.size()), toolkit_argv->data(),
-                   [options](Runtime& rt) { run_benchmark(rt, options); });
+                   [options](RuntimeCore& rt) { run_benchmark(rt, options); });
 }
 
 }  // namespace tq

@@ -6,7 +6,6 @@
 #include "benchmark/cube_scene.h"
 #include "benchmark/run_report.h"
 #include "runtime/core/fpe_signal.h"
-#include "runtime/app/program_end.h"
 #include "runtime/screen/number_format.h"
 
 namespace tq {
@@ -53,7 +52,7 @@ void print_report(const RunFigures& figures, ReportFormat format) {
 
 }  // namespace
 
-void run_benchmark(Runtime& rt, const RunOptions& options) {
+void run_benchmark(RuntimeCore& rt, const RunOptions& options) {
     // long double is already the 64-bit-mantissa format on x86-64: no precision to set.
     install_fpe_signal(rt.errors);
     double start_time = 0.0;
@@ -62,9 +61,7 @@ void run_benchmark(Runtime& rt, const RunOptions& options) {
     std::int16_t colour = 0;
     std::int16_t distance = 0;
     CubeScene scene(rt.errors, rt.lines, rt.random, rt.status_port);
-    ProgramEnd program_end(rt.state, rt.screen, rt.text, rt.keyboard, rt.shutdown);
     RunReport report(rt.raise_intervals, rt.program_clock);
-    start_of_program_hook();
 
     const auto end_statement = [&scene](std::uint32_t line) { scene.end_statement(line); };
 
@@ -138,7 +135,7 @@ void run_benchmark(Runtime& rt, const RunOptions& options) {
     print_report(report.figures(end_time - start_time), options.report);
     rt.timer.sleep_wait();
     end_statement(66);
-    program_end.end_program();
+    rt.program_end.end_program();
 }
 
 }  // namespace tq

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "benchmark/run_options.h"
-#include "runtime/app/runtime.h"
+#include "runtime/app/runtime_core.h"
 
 namespace tq {
 
@@ -15,10 +15,6 @@ inline constexpr const char* HEADLINE = "Tessaloquine    [Windows XP,7]";
 inline constexpr const char* CREDIT_LINE = "by Tessaloquine devs";
 inline constexpr const char* NOTICE_LINE = "Press any key to begin test.";
 
-[[noreturn]] void run_benchmark(Runtime& runtime, const RunOptions& options);
-
-// The start-of-program step of a chaining facility this system does not have: a program
-// started with a hand-over file would pick it up here. Nothing to do.
-inline void start_of_program_hook() {}
+[[noreturn]] void run_benchmark(RuntimeCore& runtime, const RunOptions& options);
 
 }  // namespace tq

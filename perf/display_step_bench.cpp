@@ -17,9 +17,7 @@ namespace {
 constexpr std::size_t PAGE_BYTES = 640 * 350;
 constexpr std::size_t FRAME_BYTES = PAGE_BYTES * 4;
 
-struct Display : testing::ScreenFixture {
-    FramePool frames;
-    DisplayRefresh refresh{screen, handshake, frames, dialogs};
+struct Display : testing::CoreFixture {
     ScreenPage& page = set_mode9();
 
     Display() {

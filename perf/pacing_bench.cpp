@@ -104,10 +104,11 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
     // A wait slept if a raise came while it waited; then it returned this long after it.
     const auto wait = [&](bool measured) {
         const std::uint32_t before = rig->retrace.raise_count();
-        rig->port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
+        rig->status_port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
         const std::int64_t returned_us = platform::clock_us();
         const bool slept = rig->retrace.raise_count() != before;
-        if (slept && measured) wake_us.push_back(returned_us - rig->intervals.last_raise_us());
+        if (slept && measured)
+            wake_us.push_back(returned_us - rig->raise_intervals.last_raise_us());
         return slept;
     };
 
@@ -119,7 +120,7 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
         if (i == 0) {
             wall_start_us = platform::clock_us();
             cpu_start_us = thread_cpu_us();
-            rig->intervals.mark(*span_start);
+            rig->raise_intervals.mark(*span_start);
             raises_before = rig->retrace.raise_count();
         }
         const auto distance = static_cast<std::int16_t>(800 - 5 * ((i + WARM_UP_FRAMES) % DISTANCES));
@@ -140,7 +141,7 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
     }
     const double wall_ms = static_cast<double>(platform::clock_us() - wall_start_us) / 1000.0;
     const double cpu_ms = static_cast<double>(thread_cpu_us() - cpu_start_us) / 1000.0;
-    const RaiseIntervals::Summary span = rig->intervals.since(*span_start);
+    const RaiseIntervals::Summary span = rig->raise_intervals.since(*span_start);
     for (const pid_t pid : busy) kill(pid, SIGKILL);
     for (const pid_t pid : busy) waitpid(pid, nullptr, 0);
 

@@ -27,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/display/display_refresh.h"
 #include "runtime/display/frame_pool.h"
 #include "runtime/display/presentation.h"
 #include "runtime/platform/process.h"
@@ -70,8 +69,6 @@ double thread_cpu_ms(pthread_t thread) {
 // The benchmark's frames: the cube erased at its last distance and drawn at the next, the
 // page then converted by the display step into a frame of the pool.
 struct CubeFrames : tq::testing::CubeSceneFixture {
-    tq::FramePool frames;
-    tq::DisplayRefresh refresh{screen, handshake, frames, dialogs};
     int frame_number = 0;
 
     CubeFrames() { prepare(); }
@@ -100,10 +97,9 @@ double wall_ms() { return cpu_ms(CLOCK_MONOTONIC); }
 
 [[noreturn]] void run_ours(int argc, char** argv) {
     static CubeFrames cube;
-    static tq::WindowSettings settings{cube.state, cube.handshake};
     static tq::platform::X11Dialogs dialogs;
-    static tq::Presentation presentation{cube.state, cube.frames, settings, dialogs};
-    settings.set_fullscreen(tq::FULLSCREEN_METHOD_STRETCH, tq::FullscreenGiven::none);
+    static tq::Presentation presentation{cube.state, cube.frames, cube.window, dialogs};
+    cube.window.set_fullscreen(tq::FULLSCREEN_METHOD_STRETCH, tq::FullscreenGiven::none);
     const pthread_t main_thread = pthread_self();
 
     std::thread([main_thread] {

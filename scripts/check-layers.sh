@@ -18,7 +18,7 @@ declare -A allowed=(
     [tests/unit]="tests/support benchmark runtime"
     [tests/e2e]="tests/support benchmark runtime"
     [tests/e2e/rig]=""
-    [tests/e2e/programs]="runtime"
+    [tests/e2e/programs]="benchmark runtime"
     [perf]="tests/support benchmark runtime"
 )
 

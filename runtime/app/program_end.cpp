@@ -1,7 +1,5 @@
 #include "runtime/app/program_end.h"
 
-#include <cstdlib>
-
 #include "runtime/platform/process.h"
 
 namespace tq {
@@ -26,15 +24,16 @@ void ProgramEnd::end_program() {
     // Keys typed before the prompt do not answer it.
     while (!keyboard_.key_queue_read().empty()) platform::sleep_ms(0);
     state_.auto_display.store(1);
+    // The thread ends inside the loop: [[noreturn]] does not carry through the virtual call,
+    // so nothing may follow the loop for the compiler to think reachable.
     for (;;) {
         platform::sleep_ms(END_PROMPT_POLL_MS);
         if (state_.stop_request.load() != 0) exit_.end_program_thread();
-        if (!keyboard_.key_queue_read().empty()) break;
+        if (!keyboard_.key_queue_read().empty()) {
+            state_.end_request.store(1);
+            exit_.end_program_thread();
+        }
     }
-    state_.end_request.store(1);
-    exit_.end_program_thread();
-    std::abort();  // end_program_thread never returns; the compiler cannot see it through the
-                   // interface
 }
 
 }  // namespace tq

@@ -11,52 +11,47 @@ namespace tq {
 
 Runtime::Runtime() = default;
 
-std::string Runtime::join_command_line(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
 void Runtime::run_timer_events() {
     // This system defines no timed event handlers, so the thread has nothing to poll for:
     // it sleeps until the shutdown wakes it.
-    while (state.stop_request.load() == 0) shutdown.wait_for_stop(TIMER_EVENT_STOP_POLL_MS);
-    state.threads_finished.fetch_or(TIMER_THREAD_FINISHED);
+    while (core.state.stop_request.load() == 0)
+        core.shutdown.wait_for_stop(TIMER_EVENT_STOP_POLL_MS);
+    core.state.threads_finished.fetch_or(TIMER_THREAD_FINISHED);
 }
 
 void Runtime::start(int argc, char** argv, ProgramEntry program) {
     platform::end_process_when_a_display_is_lost();
-    platform::change_to_executable_folder();
-    command_line_ = join_command_line(argc, argv);
-    keyboard.seed_held_keys();
-    timer.capture_timer_origin();
+    // Without its folder the start-up goes on: the folder only serves relative file names,
+    // and nothing here opens a file by one.
+    static_cast<void>(platform::change_to_executable_folder());
+    core.keyboard.seed_held_keys();
+    core.timer.capture_timer_origin();
 
     // Before the program thread: its first mode change must already wait for the display
     // step, which may run as soon as the display loop starts.
-    state.display_loop_started.store(1);
+    core.state.display_loop_started.store(1);
     std::thread([this, program = std::move(program)] {
-        program(*this);
-        shutdown.end_program_thread();
+        program(core);
+        core.shutdown.end_program_thread();
     }).detach();
     std::thread([this] { run_timer_events(); }).detach();
-    std::thread([this] { display_loop.run(); }).detach();
+    std::thread([this] { core.display_loop.run(); }).detach();
 
-    presentation.open_window_and_run(argc, argv, &keyboard, [this] {
+    presentation.open_window_and_run(argc, argv, &core.keyboard, [this] {
         dialogs.set_program_window(platform::current_toolkit_window());
-        platform::install_toolkit_window_hook({
-            .close_requested = [this] { state.close_request.fetch_or(CLOSE_BUTTON); },
+        // Without the hook the window still works: the toolkit then handles the close button
+        // itself, which ends its event loop and so the program, and Pause goes unseen.
+        static_cast<void>(platform::install_toolkit_window_hook({
+            .close_requested = [this] { core.state.close_request.fetch_or(CLOSE_BUTTON); },
             .key =
                 [this](platform::ToolkitKey key, bool pressed) {
-                    keyboard.pause_key_event(key == platform::ToolkitKey::break_key, pressed);
+                    core.keyboard.pause_key_event(key == platform::ToolkitKey::break_key, pressed);
                 },
-            .focus_lost = [this] { keyboard.release_held_keys(); },
+            .focus_lost = [this] { core.keyboard.release_held_keys(); },
             .exposed = [this] { presentation.window_exposed(); },
             .focus_regained =
-                [this](const platform::HeldKeyStates& down) { keyboard.hold_keys_down(down); },
-        });
+                [this](const platform::HeldKeyStates& down) { core.keyboard.hold_keys_down(down); },
+        }));
     });
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/core/error_messages.h"
+#include "runtime/core/program_life.h"
 #include "runtime/platform/process.h"
 
 namespace tq {
@@ -13,6 +14,10 @@ namespace tq {
 namespace {
 
 constexpr int PAUSE_POLL_MS = 10;
+
+AtStatementCheck program_step(const FrameState& state) {
+    return at_statement_check((state.paused.load() & 1) != 0, state.stop_request.load() != 0);
+}
 
 // Formats into storage of exactly the needed length; nullopt when it cannot be had.
 template <typename... Args>
@@ -47,10 +52,11 @@ void ErrorTrap::raise_error(std::int32_t code) {
 
 void ErrorTrap::statement_check(std::uint32_t line) {
     state_.event_pending.store(0);
-    if ((state_.paused.load() & 1) != 0 || state_.stop_request.load() != 0) {
+    if (program_step(state_) != AtStatementCheck::go_on) {
         clock_.pause_began();
-        while ((state_.paused.load() & 1) != 0 || state_.stop_request.load() != 0) {
-            if (state_.stop_request.load() != 0) exit_.end_program_thread();
+        for (AtStatementCheck step = program_step(state_); step != AtStatementCheck::go_on;
+             step = program_step(state_)) {
+            if (step == AtStatementCheck::end_thread) exit_.end_program_thread();
             platform::sleep_ms(PAUSE_POLL_MS);
         }
         clock_.pause_ended();

@@ -23,7 +23,7 @@ public:
     void raise_error(std::int32_t code);
 
     // Runs after a statement whenever event_pending is set, and from waits with line 0:
-    // obeys a pause and the stop request, then reports a pending error.
+    // obeys a pause and the stop request (program_life.h), then reports a pending error.
     void statement_check(std::uint32_t line);
 
     FrameState& state() { return state_; }

@@ -1,9 +1,12 @@
-// The flags through which the four threads talk to each other.
+// The flags through which the four threads talk to each other; program_life.h tells the
+// sequence that paused, stop_request, end_request, close_request and threads_finished step
+// through.
 //
 // THREADING: every field is polled by one thread and set by another, so each is a plain
-// atomic read and written with single loads and stores (sequentially consistent). The two
-// bit sets, close_request and threads_finished, are set with fetch_or because two threads
-// can set their bits at the same moment. No mutex guards any of them.
+// atomic read and written with single loads and stores (sequentially consistent). The bit
+// sets, paused, close_request and threads_finished, are changed with fetch_or (and paused's
+// bit cleared with fetch_and) because two threads can change them at the same moment. No
+// mutex guards any of them.
 #pragma once
 
 #include <atomic>
@@ -38,7 +41,6 @@ struct FrameState {
     std::atomic<std::int32_t> close_request{0};
     // PROGRAM_THREAD_FINISHED and TIMER_THREAD_FINISHED; read by shutdown_process.
     std::atomic<std::int32_t> threads_finished{0};
-    std::atomic<std::int32_t> exit_code{0};
     // Set before the display-loop thread starts; from then on a mode change takes the handshake.
     std::atomic<std::int32_t> display_loop_started{0};
     std::atomic<std::int32_t> window_exists{0};

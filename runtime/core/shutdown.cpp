@@ -18,8 +18,9 @@ void Shutdown::shutdown_process(const std::function<void()>& wake_waits) {
     stopping_.store(1);
     platform::wake_word_waiters(stopping_);
     if (wake_waits) wake_waits();
-    while (state_.threads_finished.load() != ALL_THREADS_FINISHED) platform::sleep_ms(THREAD_PARK_POLL_MS);
-    platform::exit_process(state_.exit_code.load());
+    while (!shutdown_may_exit(state_.threads_finished.load()))
+        platform::sleep_ms(THREAD_PARK_POLL_MS);
+    platform::exit_process(SHUTDOWN_EXIT_STATUS);
 }
 
 void Shutdown::wait_for_stop(int timeout_ms) const {

@@ -11,6 +11,7 @@
 
 #include "runtime/core/frame_state.h"
 #include "runtime/core/process_exit.h"
+#include "runtime/core/program_life.h"
 
 namespace tq {
 
@@ -24,7 +25,7 @@ public:
     [[noreturn]] void end_program_thread() override;
     // Sets the stop request, wakes the waits that sleep until woken (`wake_waits`) so that
     // they see it at once, waits for the program and timer-event threads to stop, then ends
-    // the process with exit_code.
+    // the process with SHUTDOWN_EXIT_STATUS.
     [[noreturn]] void shutdown_process(const std::function<void()>& wake_waits);
 
     // Any thread: sleeps until the shutdown begins, or about timeout_ms; may return early.

@@ -1,5 +1,6 @@
 #include "runtime/display/display_loop.h"
 
+#include "runtime/core/program_life.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 
@@ -19,13 +20,17 @@ void DisplayLoop::run() {
     // The pass is timed by its sleeps, and the benchmark's result counts passes.
     platform::sleep_precisely_on_this_thread();
     bool display_pass = false;
+    const auto leaves = [this](PassPoint at) {
+        return display_loop_leaves(at, state_.close_request.load() != 0,
+                                   state_.end_request.load() != 0);
+    };
     for (;;) {
-        if (state_.close_request.load() != 0) break;
+        if (leaves(PassPoint::pass_start)) break;
         platform::sleep_ms(RETRACE_INTERVAL_SLEEP_MS);
         intervals_.record(platform::clock_us());
         retrace_.raise();
         platform::sleep_ms(RETRACE_ACTIVE_SLEEP_MS);
-        if (state_.end_request.load() != 0) break;
+        if (leaves(PassPoint::after_raise)) break;
         display_pass = !display_pass;
         if (display_pass) {
             if (state_.auto_display.load() != 0) refresh_.display_step();

@@ -1,6 +1,7 @@
 // The display loop: the runtime's screen clock. A pass sleeps 15 ms, raises the retrace,
 // sleeps 1 ms, and then either runs the display step (every second pass, starting with the
-// first) or synchronises the lock keys. It leaves only into the shutdown.
+// first) or synchronises the lock keys. It leaves only into the shutdown, on a close or an
+// end request (program_life.h).
 //
 // THREADING: run() is the body of the display-loop thread.
 #pragma once

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "runtime/core/alerts.h"
+#include "runtime/display/frame_need.h"
 #include "runtime/screen/page_memory.h"
 
 namespace tq {
@@ -67,9 +68,9 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
     const std::size_t e = std::min<std::size_t>(std::size_t{1} << std::min<int>(page.pixel_bits, 8), 256);
     const Colour* palette = page.palette->entries.data();
     const PixelRect whole = PixelRect::whole(width, height);
-    // Where the page differs from the copy of the last picture built.
-    PixelRect page_changed = whole;
-    if (n != pixel_copy_size_) {
+    PageFacts facts;
+    facts.copy_fits = n == pixel_copy_size_;
+    if (!facts.copy_fits) {
         pixel_copy_.reset(new (std::nothrow) std::uint8_t[n]);
         if (!pixel_copy_) {
             pixel_copy_size_ = 1;
@@ -77,16 +78,22 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
         }
         pixel_copy_size_ = n;
     } else {
-        bool palette_changed = false;
-        for (std::size_t i = 0; i < e && !palette_changed; ++i) {
-            palette_changed = page_memory::load_u32(palette + i) != palette_copy_[i];
-        }
-        if (!palette_changed && handshake_.force_new_frame.load() == 0 &&
-            handshake_.last_frame_valid.load() == 1) {
-            page_changed = page_memory::changed_rect(page.pixels, pixel_copy_.get(), page.width, page.height);
-            if (page_changed.empty()) return false;
+        for (std::size_t i = 0; i < e && !facts.palette_changed; ++i) {
+            facts.palette_changed = page_memory::load_u32(palette + i) != palette_copy_[i];
         }
     }
+    facts.forced = handshake_.force_new_frame.load() != 0;
+    facts.last_frame_valid = handshake_.last_frame_valid.load() == 1;
+    // Where the page differs from the copy of the last picture built.
+    PixelRect compared = whole;
+    if (page_comparison_decides(facts)) {
+        compared =
+            page_memory::changed_rect(page.pixels, pixel_copy_.get(), page.width, page.height);
+        facts.page_changed = !compared.empty();
+    }
+    const FrameNeed need = frame_need(facts);
+    if (need == FrameNeed::nothing) return false;
+    const PixelRect page_changed = need == FrameNeed::changed_region ? compared : whole;
     const bool buffer_holds_a_picture =
         frame.picture > 0 && frame.width == width && frame.height == height;
     if (!prepare_buffer(frame, width, height)) return false;
@@ -166,19 +173,6 @@ void DisplayRefresh::convert_run(const std::uint8_t* pixels, const Colour* palet
     for (; i < n; ++i) out[i] = palette[pixels[i]];
 }
 
-const DisplayFrame* DisplayRefresh::newest_other_frame(const DisplayFrame& frame) const {
-    const DisplayFrame* newest = nullptr;
-    for (const DisplayFrame& f : frames_.frames) {
-        if (&f == &frame) continue;
-        const FrameStatus state = f.state.load();
-        if ((state == FrameStatus::ready || state == FrameStatus::shown) &&
-            (!newest || f.order.load() > newest->order.load())) {
-            newest = &f;
-        }
-    }
-    return newest;
-}
-
 bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height) {
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height * 2;
     bool valid = handshake_.last_frame_valid.load() == 1;
@@ -212,7 +206,7 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
     }
     if (!prepare_buffer(frame, width, height)) return false;
     if (valid) {
-        const DisplayFrame* previous = newest_other_frame(frame);
+        const DisplayFrame* previous = frames_.newest_finished_other_than(frame);
         if (previous == nullptr) {
             show_alert(dialogs_, "Text Screen Update: Failed to locate previous frame's data for comparison");
             valid = false;

@@ -7,8 +7,9 @@
 // Text pages go the same way cell by cell, repainting only the cells that changed.
 //
 // THREADING: display_step runs on the display-loop thread only. It reads the visible page
-// without a lock (relaxed atomics, page_memory.h) except while a mode change holds the
-// handshake, and hands frames to the main thread through FramePool.
+// without a lock (relaxed atomics: page_memory.h, and RelaxedField for the text cursor)
+// except while a mode change holds the handshake, and hands frames to the main thread
+// through FramePool.
 #pragma once
 
 #include <array>
@@ -39,16 +40,16 @@ public:
                                      int width, const PixelRect& rect);
 
 private:
-    bool prepare_buffer(DisplayFrame& frame, int width, int height);
-    bool build_indexed(const ScreenPage& page, DisplayFrame& frame, int width, int height);
+    [[nodiscard]] bool prepare_buffer(DisplayFrame& frame, int width, int height);
+    [[nodiscard]] bool build_indexed(const ScreenPage& page, DisplayFrame& frame, int width,
+                                     int height);
     void copy_page_rect(const ScreenPage& page, const PixelRect& rect);
     static std::array<std::uint64_t, 256> colour_pairs(const Colour* palette);
     static void convert_run(const std::uint8_t* pixels, const Colour* palette,
                             const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out, std::size_t n);
-    bool build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height);
+    [[nodiscard]] bool build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height);
     void paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row, std::uint8_t code,
                     std::uint8_t attribute, bool blink_phase);
-    const DisplayFrame* newest_other_frame(const DisplayFrame& frame) const;
     void answer_mode_change();
 
     Screen& screen_;

@@ -79,6 +79,19 @@ bool FramePool::has_ready_frame() const {
     return false;
 }
 
+const DisplayFrame* FramePool::newest_finished_other_than(const DisplayFrame& frame) const {
+    const DisplayFrame* newest = nullptr;
+    for (const DisplayFrame& f : frames) {
+        if (&f == &frame) continue;
+        const FrameStatus state = f.state.load();
+        if ((state == FrameStatus::ready || state == FrameStatus::shown) &&
+            (!newest || f.order.load() > newest->order.load())) {
+            newest = &f;
+        }
+    }
+    return newest;
+}
+
 std::int64_t FramePool::shown_picture() const {
     for (const DisplayFrame& f : frames) {
         // Only the producer writes picture numbers, so reading them here needs no more.

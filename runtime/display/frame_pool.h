@@ -68,6 +68,9 @@ public:
     bool has_ready_frame() const;
     // Producer: the picture in the frame shown now, 0 when none is.
     std::int64_t shown_picture() const;
+    // Producer: the newest finished (ready or shown) frame other than `frame`, or null; what
+    // a text picture is built on.
+    const DisplayFrame* newest_finished_other_than(const DisplayFrame& frame) const;
 };
 
 }  // namespace tq

@@ -42,7 +42,7 @@ public:
 
     // The whole frame, with the fallbacks; false when every one failed, and the error number
     // of the last (for the alert) in *gl_error.
-    bool upload_whole(const DisplayFrame& frame, int* gl_error);
+    [[nodiscard]] bool upload_whole(const DisplayFrame& frame, int* gl_error);
     // Only the frame's changed region; holds_base_of(frame) must be true.
     void upload_changed_region(const DisplayFrame& frame);
 

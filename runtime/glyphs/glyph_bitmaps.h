@@ -1,5 +1,5 @@
 // Code page 437 glyph bitmaps, one bit per pixel, leftmost pixel in the high bit,
-// rows top to bottom, glyph c at c * rows. Expanded to drawing tables by glyph_tables.h.
+// rows top to bottom, glyph c at c * rows. Expanded to drawing tables by GlyphTables (fonts.h).
 #pragma once
 
 #include <array>

@@ -279,7 +279,7 @@ void Keyboard::handle_key_down(std::int32_t code) {
         return;
     }
     if (const std::optional<KeyEntry> entry = translate_key(code, held_column())) {
-        queue_.push(*entry);  // a full queue drops the key silently
+        static_cast<void>(queue_.push(*entry));  // a full queue drops the key silently
     }
 }
 

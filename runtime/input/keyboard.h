@@ -87,7 +87,7 @@ inline constexpr std::uint8_t KEY_QUEUE_END_OFFSET = 62;
 class KeyQueue {
   public:
     // Writer. False when the queue is full and the entry was dropped.
-    bool push(KeyEntry entry);
+    [[nodiscard]] bool push(KeyEntry entry);
     // Reader.
     std::optional<KeyEntry> pop();
     // Only while neither writer nor reader runs.

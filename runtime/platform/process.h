@@ -14,7 +14,7 @@ void sleep_precisely_on_this_thread();
 // Whether the process has as many files open as it may (or the system has): then nothing
 // that opens one, such as a display connection or a library, can work. When it is,
 // `limit` receives the process's limit.
-bool out_of_file_descriptors(long* limit);
+[[nodiscard]] bool out_of_file_descriptors(long* limit);
 
 // Flushes standard output and ends the process at once with the status, from any thread.
 // Static clean-up does not run: the other threads are still alive and may be using it.

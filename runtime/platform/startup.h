@@ -7,7 +7,7 @@ namespace tq::platform {
 
 // Makes the folder of the running executable the working directory. Returns false when
 // the executable's path cannot be read or the folder cannot be entered.
-bool change_to_executable_folder();
+[[nodiscard]] bool change_to_executable_folder();
 
 // The folder of an executable path: everything before the last '/', or "/" for a file in
 // the root folder; empty when the path has no '/'.

@@ -30,7 +30,7 @@ struct ToolkitWindowHandlers {
 };
 
 // Returns false when there is no current toolkit connection to watch.
-bool install_toolkit_window_hook(ToolkitWindowHandlers handlers);
+[[nodiscard]] bool install_toolkit_window_hook(ToolkitWindowHandlers handlers);
 
 // Names the toolkit's window in _NET_WM_NAME as well, in UTF-8, as desktop programs do; the
 // toolkit sets only WM_NAME, whose bytes are Latin-1, as `title`'s are taken to be. Main

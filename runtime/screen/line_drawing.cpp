@@ -161,7 +161,6 @@ void LineDrawing::draw_line(float x1, float y1, float x2, float y2, std::uint32_
     page->graphics_x = x2;
     page->graphics_y = y2;
     if (!given.has(LineGiven::colour)) colour = page->foreground;
-    page->draw_colour = colour;
     stroke_line(*page, to_coordinate(x1), to_coordinate(y1), to_coordinate(x2), to_coordinate(y2),
                 colour);
 }

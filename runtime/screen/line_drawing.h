@@ -52,7 +52,8 @@ ClippedLine clip_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
 void stroke_line(ScreenPage& page, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                  std::int32_t y2, std::uint32_t colour);
 
-// draw_line on the screen's active page, with the graphics cursor and draw_colour.
+// draw_line on the screen's active page, from the graphics cursor, in the foreground when no
+// colour is given.
 class LineDrawing {
   public:
     LineDrawing(Screen& screen, ErrorTrap& errors);

@@ -9,10 +9,8 @@ namespace tq {
 
 namespace {
 
-constexpr std::size_t PAGE_TABLE_GROWTH = 4096;
 constexpr std::uint8_t BLANK_CHARACTER = 32;
 constexpr std::uint8_t LIGHT_GREY_ON_BLACK = 7;
-constexpr int MAX_TEXT_PAGES = 8;
 
 void fill_with_blank_cells(std::uint8_t* cells, std::size_t bytes) {
     for (std::size_t i = 0; i + 1 < bytes; i += 2) {
@@ -44,11 +42,6 @@ Screen::Screen(FrameState& state, ErrorTrap& errors, DisplayHandshake& handshake
       default_colours_(make_default_colours()),
       glyphs_(std::make_unique<GlyphTables>()),
       video_memory_(make_page_buffer(VIDEO_MEMORY_BYTES)) {
-    page_table_.resize(PAGE_TABLE_GROWTH);
-    allocate_page();  // handles 0 and 1 are never pages: 0 stands for no page
-    allocate_page();
-    page_table_[0].in_use = 0;
-    page_table_[1].in_use = 0;
     set_text_mode(0, 0);
     startup_screen_intact_ = true;
 }
@@ -60,11 +53,7 @@ PageHandle Screen::allocate_page() {
         free_handles_.pop_back();
     } else {
         handle = next_new_handle_++;
-        if (static_cast<std::size_t>(handle) >= page_table_.size()) {
-            page_table_.resize(page_table_.size() + PAGE_TABLE_GROWTH);
-        }
     }
-    page_table_[static_cast<std::size_t>(handle)].in_use = 1;
     return handle;
 }
 
@@ -83,27 +72,20 @@ PageHandle Screen::make_page(int width, int height, std::uint16_t mode, int font
     p.font = font;
     p.foreground = 15;
     p.glyph_mode = GlyphMode::both;
-    p.turtle_angle = 0.0;
-    p.turtle_scale = 1.0;
     if (mode == MODE_TEXT) {
         p.pixel_bits = 16;
         p.pixel_bytes = 2;
         p.foreground = 7;
         p.is_text = 1;
-        p.cursor_shown = 0;
-        p.cursor_first_line = 4;
-        p.cursor_last_line = 4;
     } else {
         p.pixel_bits = 4;
     }
-    p.draw_colour = p.foreground;
     p.palette = std::make_unique<Palette>();
     for (std::size_t i = 0; i < 16; ++i) {
         const Colour colour =
             mode == MODE_TEXT ? default_colours_[i] : EGA_COLOURS[MODE9_PALETTE_MAP[i]];
         page_memory::store_u32(&p.palette->entries[i], colour);
     }
-    p.transparent_colour = -1;
     p.colour_mask = p.pixel_bits >= 32 ? 0xFFFFFFFFu : (1u << p.pixel_bits) - 1;
     p.cursor_column = 1;
     p.cursor_row = 1;
@@ -114,9 +96,6 @@ PageHandle Screen::make_page(int width, int height, std::uint16_t mode, int font
         p.graphics_y = static_cast<float>(height) / 2.0f;
         p.view_right = width - 1;
         p.view_bottom = height - 1;
-        p.window_scale_x = p.window_scale_y = 1.0f;
-        p.window_corners[2] = static_cast<float>(p.view_right);
-        p.window_corners[3] = static_cast<float>(p.view_bottom);
         const std::size_t bytes = static_cast<std::size_t>(width) * height * p.pixel_bytes;
         p.owned_pixels = make_page_buffer(bytes);
         p.pixels = reinterpret_cast<std::uint8_t*>(p.owned_pixels.get());
@@ -152,8 +131,7 @@ void Screen::set_screen_mode(std::int32_t mode, std::int32_t, std::int32_t,
         return;
     }
     const ScreenPage* current = page_list_.empty() ? nullptr : page(page_list_[0]);
-    const bool text_size_pending = pending_text_size_ != std::array<int, 3>{-1, -1, -1};
-    if (current != nullptr && current->mode == mode && !text_size_pending) return;
+    if (current != nullptr && current->mode == mode) return;
 
     const bool fenced = handshake_applies();
     if (fenced && !wait_for_display_to_stand_still()) return;
@@ -167,10 +145,6 @@ void Screen::set_screen_mode(std::int32_t mode, std::int32_t, std::int32_t,
     } else {
         set_ega_mode(replaced_columns, replaced_rows);
     }
-    ScreenPage* active = active_page();
-    active->turtle_angle = 0.0;
-    active->turtle_scale = 1.0;
-    active_page_number_ = 0;
     if (fenced) handshake_.mode_change_state.store(ModeChange::idle);
 }
 
@@ -180,16 +154,15 @@ void Screen::release_all_pages() {
     }
     if (!page_list_.empty() && page_list_[0] != 0) release_page(page_list_[0]);
     page_list_.assign(1, 0);
-    active_handle_ = visible_handle_ = source_handle_ = 0;
+    active_handle_ = visible_handle_ = 0;
 }
 
 void Screen::set_ega_mode(int replaced_columns, int replaced_rows) {
     // An 80x43 text screen keeps its 43 rows with the 8x8 font.
     const int font = (replaced_columns == 80 && replaced_rows == 43) ? FONT_8X8 : FONT_8X14;
     const PageHandle handle = make_page(640, 350, MODE_EGA_640X350, font);
-    page_table_[static_cast<std::size_t>(handle)].listed = true;
     page_list_.assign(1, handle);
-    active_handle_ = visible_handle_ = source_handle_ = handle;
+    active_handle_ = visible_handle_ = handle;
 }
 
 void Screen::set_text_mode(int replaced_columns, int replaced_rows) {
@@ -214,10 +187,9 @@ void Screen::set_text_mode(int replaced_columns, int replaced_rows) {
             p.pixels = reinterpret_cast<std::uint8_t*>(p.owned_pixels.get());
             fill_with_blank_cells(p.pixels, bytes);
         }
-        p.listed = true;
         page_list_[static_cast<std::size_t>(n)] = handle;
     }
-    active_handle_ = visible_handle_ = source_handle_ = page_list_[0];
+    active_handle_ = visible_handle_ = page_list_[0];
 }
 
 void Screen::clear_screen(std::int32_t, std::uint32_t, FlagSet<ClearGiven> given) {
@@ -231,8 +203,6 @@ void Screen::clear_screen(std::int32_t, std::uint32_t, FlagSet<ClearGiven> given
     const std::uint32_t fill = p->background;
     p->cursor_row = p->print_top;
     p->cursor_column = 1;
-    p->turtle_angle = 0.0;
-    p->turtle_scale = 1.0;
     if (p->is_text) {
         const auto attribute = static_cast<std::uint8_t>(
             (p->foreground & 0x0F) | ((fill & 7) << 4) | ((p->foreground & 0x10) << 3));

@@ -33,8 +33,12 @@ inline constexpr std::uint16_t MODE_TEXT = 0;
 inline constexpr std::uint16_t MODE_EGA_640X350 = 9;
 
 inline constexpr std::size_t VIDEO_MEMORY_BYTES = 65536;
+// A text mode has this many pages, the most any mode has.
+inline constexpr int MAX_TEXT_PAGES = 8;
 
 using PageHandle = std::int32_t;
+// Handles 0 and 1 are never pages: 0 stands for no page.
+inline constexpr PageHandle FIRST_PAGE_HANDLE = 2;
 
 class Screen {
 public:
@@ -49,7 +53,6 @@ public:
 
     ScreenPage* active_page() { return page(active_handle_); }
     ScreenPage* visible_page() { return page(visible_handle_); }
-    ScreenPage* source_page() { return page(source_handle_); }
     // Makes the visible page the active one (the program's end prompts on what is shown).
     void activate_visible_page() { active_handle_ = visible_handle_; }
 
@@ -59,7 +62,9 @@ public:
     ErrorTrap& errors() { return errors_; }
 
 private:
-    ScreenPage* page(PageHandle handle) { return handle > 1 ? &page_table_[static_cast<std::size_t>(handle)] : nullptr; }
+    ScreenPage* page(PageHandle handle) {
+        return handle >= FIRST_PAGE_HANDLE ? &page_table_[static_cast<std::size_t>(handle)] : nullptr;
+    }
     PageHandle allocate_page();
     void release_page(PageHandle handle);
     PageHandle make_page(int width, int height, std::uint16_t mode, int font);
@@ -67,24 +72,23 @@ private:
     void set_ega_mode(int replaced_columns, int replaced_rows);
     void release_all_pages();
     bool handshake_applies() const;
-    bool wait_for_display_to_stand_still();
+    [[nodiscard]] bool wait_for_display_to_stand_still();
 
     FrameState& state_;
     ErrorTrap& errors_;
     DisplayHandshake& handshake_;
     std::array<Colour, 256> default_colours_;
     std::unique_ptr<GlyphTables> glyphs_;
-    std::vector<ScreenPage> page_table_;
+    // Every page of the current mode: released before the next mode makes its own, so a
+    // fixed table that never moves (the display step holds a pointer into it) suffices.
+    std::array<ScreenPage, FIRST_PAGE_HANDLE + MAX_TEXT_PAGES> page_table_;
     std::vector<PageHandle> free_handles_;
-    PageHandle next_new_handle_ = 0;
+    PageHandle next_new_handle_ = FIRST_PAGE_HANDLE;
     std::vector<PageHandle> page_list_;
     PageHandle active_handle_ = 0;
     PageHandle visible_handle_ = 0;
-    PageHandle source_handle_ = 0;
-    int active_page_number_ = 0;
     PageBuffer video_memory_;
     bool startup_screen_intact_ = false;
-    std::array<int, 3> pending_text_size_{-1, -1, -1};
 };
 
 }  // namespace tq

@@ -1,12 +1,14 @@
 // One screen page and its palette.
 //
 // THREADING: the program thread owns the records. The display loop reads the visible
-// page's size, mode, font, cursor fields, pixels and palette without a lock; pixel bytes,
-// cells and palette entries go through page_memory.h as relaxed atomics. The record itself
-// only changes under the mode-change handshake (display_handshake.h).
+// page's size, mode, font, text cursor, pixels and palette without a lock; pixel bytes,
+// cells and palette entries go through page_memory.h, the text cursor through RelaxedField,
+// all as relaxed atomics. The rest of the record only changes under the mode-change
+// handshake (display_handshake.h).
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -34,13 +36,42 @@ struct Palette {
     std::array<Colour, 256> entries{};  // read and written through page_memory::load_u32/store_u32
 };
 
+// A field the display step reads while the program thread writes it: every access is a
+// relaxed atomic, as for the page bytes. Through std::atomic_ref rather than the GCC builtins
+// of page_memory.h: these fields are only ever accessed whole, at their own size, so the
+// builtins' reason (byte and word accesses to the same memory) does not arise, and the
+// standard form is checked by every compiler. A `+ 1` is a load and a store, which is
+// enough with one writer.
+template <typename T>
+class RelaxedField {
+  public:
+    static_assert(std::atomic_ref<T>::is_always_lock_free);
+
+    RelaxedField(T value = T{}) : value_(value) {}
+    RelaxedField(const RelaxedField& other) : value_(other.load()) {}
+    RelaxedField& operator=(const RelaxedField& other) {
+        store(other.load());
+        return *this;
+    }
+    RelaxedField& operator=(T value) {
+        store(value);
+        return *this;
+    }
+    operator T() const { return load(); }
+
+    T load() const { return std::atomic_ref<T>(value_).load(std::memory_order_relaxed); }
+    void store(T value) { std::atomic_ref<T>(value_).store(value, std::memory_order_relaxed); }
+
+  private:
+    // Mutable because atomic_ref takes no const object (before C++26); a load changes nothing.
+    alignas(std::atomic_ref<T>::required_alignment) mutable T value_;
+};
+
 // Which pixels of a glyph's cell text drawing sets.
 enum class GlyphMode : std::uint8_t { foreground = 1, background, both };
 
 struct ScreenPage {
-    std::uint8_t in_use = 0;
     std::uint8_t is_text = 0;
-    std::uint8_t is_console = 0;
     std::uint16_t width = 0;   // pixels; columns on a text page
     std::uint16_t height = 0;  // pixels; rows on a text page
     std::uint8_t pixel_bytes = 0;
@@ -49,32 +80,24 @@ struct ScreenPage {
     std::uint16_t mode = 0;
     std::uint32_t foreground = 0;
     std::uint32_t background = 0;
-    std::uint32_t draw_colour = 0;
     std::int32_t font = 0;
     std::int16_t print_top = 0;
     std::int16_t print_bottom = 0;
-    std::int16_t cursor_column = 0;
-    std::int16_t cursor_row = 0;
-    std::uint8_t cursor_shown = 0;
-    std::uint8_t cursor_first_line = 0;
-    std::uint8_t cursor_last_line = 0;
+    // The text cursor, from 1; the display step reads it to repaint the cursor's cell.
+    RelaxedField<std::int16_t> cursor_column;
+    RelaxedField<std::int16_t> cursor_row;
     // Pixel or cell buffer, row-major: owned_pixels, or a slice of the text video memory.
     std::uint8_t* pixels = nullptr;
     PageBuffer owned_pixels;
-    bool listed = false;
     std::unique_ptr<Palette> palette;
-    std::int32_t transparent_colour = -1;
-    std::uint8_t blend_off = 0;
-    std::uint8_t wrap_pending = 0;  // 1: a line break is owed to the next printed text
+    // 1: a line break is owed to the next printed text; 2: owed, and the cursor shows on the
+    // next row.
+    RelaxedField<std::uint8_t> wrap_pending;
     GlyphMode glyph_mode = GlyphMode::both;
     // Graphics state.
     std::int32_t view_left = 0, view_top = 0, view_right = 0, view_bottom = 0;
-    std::int32_t view_offset_x = 0, view_offset_y = 0;
     float graphics_x = 0, graphics_y = 0;
-    std::uint8_t coordinate_mapping = 0;
-    float window_scale_x = 0, window_scale_y = 0, window_offset_x = 0, window_offset_y = 0;
-    std::array<float, 4> window_corners{};
-    double turtle_angle = 0, turtle_scale = 0;
+    std::uint8_t coordinate_mapping = 0;  // nonzero: a coordinate mapping line drawing refuses
 
     // Text rows and columns of the page: cells for a text page, font cells for a pixel page.
     int text_rows() const;

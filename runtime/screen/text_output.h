@@ -4,9 +4,9 @@
 // attribute. Failures raise error 5 through the screen's error trap, and every operation
 // does nothing while an error is pending.
 //
-// THREADING: program thread only. The display loop reads the page bytes written here
-// concurrently; they go through page_memory.h (relaxed atomics), and a half-drawn glyph
-// may be presented.
+// THREADING: program thread only. The display loop reads the page bytes and the text cursor
+// written here concurrently; they go through page_memory.h and RelaxedField (relaxed
+// atomics), and a half-drawn glyph may be presented.
 #pragma once
 
 #include <cstdint>

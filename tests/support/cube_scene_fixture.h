@@ -6,20 +6,13 @@
 #include <thread>
 
 #include "benchmark/cube_scene.h"
-#include "runtime/core/shutdown.h"
-#include "runtime/devices/raise_intervals.h"
-#include "runtime/display/display_loop.h"
 #include "tests/support/test_support.h"
 
 namespace tq::testing {
 
-struct CubeSceneFixture : ScreenFixture {
+struct CubeSceneFixture : CoreFixture {
     ScreenPage& page = set_mode9();
-    LineDrawing lines{screen, errors};
-    RandomNumbers random{state};
-    RetraceSignal retrace;
-    StatusPort port{errors, retrace};
-    CubeScene scene{errors, lines, random, port};
+    CubeScene scene{errors, lines, random, status_port};
 
     // What the run sequence does before the first frame.
     void prepare() {
@@ -34,7 +27,7 @@ struct CubeSceneFixture : ScreenFixture {
     // port has been read before it, and the clock stands still, so the raised part lasts.
     void raise_once() {
         clock.set_us(0);
-        port.read_port(STATUS_PORT);
+        status_port.read_port(STATUS_PORT);
         retrace.raise();
     }
 };
@@ -43,12 +36,6 @@ struct CubeSceneFixture : ScreenFixture {
 // The loop ends the process when it ends, and uses the fixture until then: make it with new
 // and never destroy it.
 struct PacedCubeSceneFixture : CubeSceneFixture {
-    Shutdown shutdown{state};
-    FramePool frames;
-    DisplayRefresh refresh{screen, handshake, frames, dialogs};
-    RaiseIntervals intervals;
-    DisplayLoop display_loop{state, retrace, intervals, refresh, shutdown, nullptr};
-
     // As start-up starts it: from then on a mode change waits for the display step.
     void start_display_loop() {
         state.display_loop_started.store(1);

@@ -1,4 +1,5 @@
-// Small doubles shared by the unit tests: a runtime without threads, display or exit.
+// Small doubles shared by the unit tests and the benchmarks, and the runtime's headless core
+// wired on them: a runtime without threads, display or exit.
 #pragma once
 
 #include <atomic>
@@ -7,14 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/error_trap.h"
-#include "runtime/core/frame_state.h"
+#include "runtime/app/runtime_core.h"
 #include "runtime/core/process_exit.h"
-#include "runtime/core/program_clock.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dialogs.h"
 #include "runtime/platform/x11_keyboard_state.h"
-#include "runtime/screen/display_handshake.h"
 #include "runtime/screen/screen.h"
 
 namespace tq::testing {
@@ -85,21 +83,28 @@ class FakeKeyStates : public platform::KeyboardStateSource {
     platform::HeldKeyStates held;
 };
 
-// The frame state, error trap and screen model as start-up wires them, before any thread.
-struct ScreenFixture {
-    FrameState state;
+// The doubles the core runs on; made before it, as the first base of the fixture.
+template <typename ClockDouble>
+struct CoreDoubles {
     RecordingDialogs dialogs;
     FakeProcessExit exit;
-    SettableClock clock;
-    ProgramClock program_clock{clock};
-    ErrorTrap errors{state, dialogs, exit, program_clock};
-    DisplayHandshake handshake;
-    Screen screen{state, errors, handshake};
+    ClockDouble clock;
+    FakeKeyStates key_states;
+};
+
+// The runtime's headless core as start-up wires it, on the doubles, before any thread. The
+// display loop, once started, ends the process through the core's own shutdown.
+template <typename ClockDouble>
+struct CoreFixtureOn : CoreDoubles<ClockDouble>, RuntimeCore {
+    CoreFixtureOn() : RuntimeCore({this->dialogs, this->clock, this->key_states, &this->exit}) {}
 
     ScreenPage& set_mode9() {
         screen.set_screen_mode(MODE_EGA_640X350, 0, 0, ModeGiven::mode);
         return *screen.active_page();
     }
 };
+
+// On a clock that runs until a test sets it.
+using CoreFixture = CoreFixtureOn<SettableClock>;
 
 }  // namespace tq::testing

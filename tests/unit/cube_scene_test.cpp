@@ -109,7 +109,7 @@ TEST(ParseDataItem, EveryItemForm) {
 
 TEST(DataReader, ErrorsLeaveThePositionAtTheItem) {
     // Guards against an error skipping the item, so that a retry reads the next one.
-    testing::ScreenFixture f;
+    testing::CoreFixture f;
     DataReader data{"1,x,3", f.errors};
     EXPECT_EQ(data.read_data_value(), 1);
     EXPECT_EQ(data.data_offset(), 2u);
@@ -230,7 +230,8 @@ TEST(AnimationFrame, DrawsWaitsErasesAndWaits) {
     f.scene.animation_frame(400, 9);
     EXPECT_EQ(describe_page(f.page), "");
     EXPECT_EQ(f.random.random_state(), 1588090u);
-    EXPECT_EQ(f.port.read_port(STATUS_PORT), 0) << "a wait was left out: a report is left over";
+    EXPECT_EQ(f.status_port.read_port(STATUS_PORT), 0)
+        << "a wait was left out: a report is left over";
     EXPECT_TRUE(f.dialogs.shown.empty());
 }
 

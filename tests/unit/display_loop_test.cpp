@@ -30,9 +30,8 @@ void end_process_after(std::chrono::seconds bound) {
 }
 
 // The program's end: its threads finished, the end handed to the display loop, which ends
-// the process with `status`.
-[[noreturn]] void end_through_the_display_loop(FrameState& state, int status) {
-    state.exit_code.store(status);
+// the process with SHUTDOWN_EXIT_STATUS.
+[[noreturn]] void end_through_the_display_loop(FrameState& state) {
     state.threads_finished.store(ALL_THREADS_FINISHED);
     state.end_request.store(1);
     for (;;) platform::sleep_ms(10);
@@ -62,15 +61,16 @@ TEST(DisplayLoopDeathTest, TheBenchmarksFramesCostOneRaiseEach) {
             for (int i = WARM_UP_FRAMES; i < WARM_UP_FRAMES + FRAMES; ++i) frame(i);
             const std::uint32_t raises = scene->retrace.raise_count() - before;
             std::fprintf(stderr, "%d frames took %u raises\n", FRAMES, raises);
-            end_through_the_display_loop(scene->state, raises <= MOST_RAISES ? 0 : 1);
+            if (raises > MOST_RAISES) platform::exit_process(1);
+            end_through_the_display_loop(scene->state);
         },
-        ::testing::ExitedWithCode(0), "^60 frames took [0-9]+ raises\n$");
+        ::testing::ExitedWithCode(SHUTDOWN_EXIT_STATUS), "^60 frames took [0-9]+ raises\n$");
 }
 
-TEST(DisplayLoopDeathTest, CloseOrEndRequestStopsTheProgramThenEndsWithItsExitCode) {
+TEST(DisplayLoopDeathTest, CloseOrEndRequestStopsTheProgramThenEndsTheProcess) {
     // Guards the display loop's way out: a close or end request must end a wait of the
     // program with the stop, and the process only once the program thread has finished,
-    // with the program's exit code.
+    // with the shutdown's status.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const bool close : {true, false}) {
         SCOPED_TRACE(close ? "close request" : "end request");
@@ -78,7 +78,6 @@ TEST(DisplayLoopDeathTest, CloseOrEndRequestStopsTheProgramThenEndsWithItsExitCo
             {
                 end_process_after(20s);
                 auto* scene = new Scene();
-                scene->state.exit_code.store(3);
                 scene->state.threads_finished.store(TIMER_THREAD_FINISHED);
                 scene->start_display_loop();
                 std::thread([scene, close] {
@@ -90,13 +89,13 @@ TEST(DisplayLoopDeathTest, CloseOrEndRequestStopsTheProgramThenEndsWithItsExitCo
                     }
                 }).detach();
                 // A wait that only the stop can end.
-                scene->port.wait_port(STATUS_PORT, 0, 0, WaitGiven::none);
+                scene->status_port.wait_port(STATUS_PORT, 0, 0, WaitGiven::none);
                 std::fprintf(stderr, "the wait ended%s\n",
                              scene->state.stop_request.load() != 0 ? " on the stop" : "");
                 scene->state.threads_finished.fetch_or(PROGRAM_THREAD_FINISHED);
                 for (;;) platform::sleep_ms(10);
             },
-            ::testing::ExitedWithCode(3), "^the wait ended on the stop\n$");
+            ::testing::ExitedWithCode(SHUTDOWN_EXIT_STATUS), "^the wait ended on the stop\n$");
     }
 }
 
@@ -118,9 +117,9 @@ TEST(DisplayLoopDeathTest, ModeChangesAreFencedFromTheDisplayStep) {
                                               ModeGiven::mode);
             }
             std::fputs("done\n", stderr);
-            end_through_the_display_loop(scene->state, 0);
+            end_through_the_display_loop(scene->state);
         },
-        ::testing::ExitedWithCode(0), "^done\n$");
+        ::testing::ExitedWithCode(SHUTDOWN_EXIT_STATUS), "^done\n$");
 }
 
 }  // namespace

@@ -4,25 +4,26 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "runtime/display/change_history.h"
+#include "runtime/display/frame_need.h"
 #include "runtime/screen/page_memory.h"
-
+#include "runtime/screen/text_output.h"
 #include "tests/support/test_support.h"
 
 namespace tq {
 namespace {
 
-using testing::ScreenFixture;
+using testing::CoreFixture;
 
-struct DisplayFixture : ::testing::Test, ScreenFixture {
-    FramePool frames;
-    DisplayRefresh refresh{screen, handshake, frames, dialogs};
-
+struct DisplayFixture : ::testing::Test, CoreFixture {
     // The frame the last step made ready, or null when it built nothing.
     const DisplayFrame* step() {
         const std::int64_t before = frames.next_frame_order.load();
@@ -90,6 +91,106 @@ TEST_F(DisplayFixture, ModeChangeForcesABuild) {
     EXPECT_EQ(frame->height, 350);
 }
 
+// Every combination of the facts frame_need looks at, in the order of PageFacts' fields.
+std::vector<PageFacts> every_page_facts() {
+    std::vector<PageFacts> all;
+    for (int bits = 0; bits < 32; ++bits) {
+        all.push_back(
+            {(bits & 16) != 0, (bits & 8) != 0, (bits & 4) != 0, (bits & 2) != 0, (bits & 1) != 0});
+    }
+    return all;
+}
+
+// Guards the display step's decision by its rules: a stale or missing copy, a forced frame, a
+// mode change or a palette change must rebuild everything (else stale pixels stay on the
+// screen), and only an unchanged page may cost no frame.
+TEST(FrameNeed, Rules) {
+    using Facts = const PageFacts&;
+    const struct {
+        const char* name;
+        std::function<bool(Facts)> applies;
+        FrameNeed need;
+    } rules[] = {
+        {"no copy of the page's size: the whole picture", [](Facts f) { return !f.copy_fits; },
+         FrameNeed::whole_picture},
+        {"forced: the whole picture", [](Facts f) { return f.forced; }, FrameNeed::whole_picture},
+        {"after a mode change: the whole picture", [](Facts f) { return !f.last_frame_valid; },
+         FrameNeed::whole_picture},
+        {"a changed palette: the whole picture",
+         [](Facts f) { return f.copy_fits && f.palette_changed; }, FrameNeed::whole_picture},
+        {"otherwise an unchanged page: nothing",
+         [](Facts f) { return page_comparison_decides(f) && !f.page_changed; }, FrameNeed::nothing},
+        {"otherwise a changed page: its region",
+         [](Facts f) { return page_comparison_decides(f) && f.page_changed; },
+         FrameNeed::changed_region},
+    };
+    for (const PageFacts& facts : every_page_facts()) {
+        for (const auto& rule : rules) {
+            if (rule.applies(facts)) {
+                EXPECT_EQ(frame_need(facts), rule.need) << rule.name;
+            }
+        }
+    }
+}
+
+// Guards the same decision over every combination of its inputs, and that the costly
+// comparison of the page is asked for only where it decides.
+TEST(FrameNeed, FullMatrix) {
+    constexpr FrameNeed N = FrameNeed::nothing;
+    constexpr FrameNeed R = FrameNeed::changed_region;
+    constexpr FrameNeed W = FrameNeed::whole_picture;
+    struct Row {
+        bool copy_fits, forced, last_frame_valid, palette_changed, page_changed;
+        bool compared;
+        FrameNeed need;
+    };
+    const Row rows[] = {
+        // A copy of another size, or none: never compared.
+        {0, 0, 0, 0, 0, 0, W},
+        {0, 0, 0, 0, 1, 0, W},
+        {0, 0, 0, 1, 0, 0, W},
+        {0, 0, 0, 1, 1, 0, W},
+        {0, 0, 1, 0, 0, 0, W},
+        {0, 0, 1, 0, 1, 0, W},
+        {0, 0, 1, 1, 0, 0, W},
+        {0, 0, 1, 1, 1, 0, W},
+        {0, 1, 0, 0, 0, 0, W},
+        {0, 1, 0, 0, 1, 0, W},
+        {0, 1, 0, 1, 0, 0, W},
+        {0, 1, 0, 1, 1, 0, W},
+        {0, 1, 1, 0, 0, 0, W},
+        {0, 1, 1, 0, 1, 0, W},
+        {0, 1, 1, 1, 0, 0, W},
+        {0, 1, 1, 1, 1, 0, W},
+        // The copy fits.
+        {1, 0, 0, 0, 0, 0, W},
+        {1, 0, 0, 0, 1, 0, W},
+        {1, 0, 0, 1, 0, 0, W},
+        {1, 0, 0, 1, 1, 0, W},
+        {1, 0, 1, 0, 0, 1, N},
+        {1, 0, 1, 0, 1, 1, R},
+        {1, 0, 1, 1, 0, 0, W},
+        {1, 0, 1, 1, 1, 0, W},
+        {1, 1, 0, 0, 0, 0, W},
+        {1, 1, 0, 0, 1, 0, W},
+        {1, 1, 0, 1, 0, 0, W},
+        {1, 1, 0, 1, 1, 0, W},
+        {1, 1, 1, 0, 0, 0, W},
+        {1, 1, 1, 0, 1, 0, W},
+        {1, 1, 1, 1, 0, 0, W},
+        {1, 1, 1, 1, 1, 0, W},
+    };
+    for (const Row& row : rows) {
+        const PageFacts facts{row.copy_fits, row.forced, row.last_frame_valid, row.palette_changed,
+                              row.page_changed};
+        SCOPED_TRACE(::testing::Message() << "fits " << row.copy_fits << " forced " << row.forced
+                                          << " valid " << row.last_frame_valid << " palette "
+                                          << row.palette_changed << " page " << row.page_changed);
+        EXPECT_EQ(page_comparison_decides(facts), row.compared);
+        EXPECT_EQ(frame_need(facts), row.need);
+    }
+}
+
 // Converting through the pair table must match a plain lookup, also for indexes above 15.
 TEST(ConvertIndexed, MatchesPlainLookup) {
     std::array<Colour, 256> palette;
@@ -150,6 +251,50 @@ TEST_F(DisplayFixture, TextCellChangeRepaintsTheCell) {
         }
     }
     EXPECT_EQ(frame->buffer[0], 0xFF000000u);
+}
+
+// Guards the text cursor that printing moves on the program thread while the display step
+// reads it (run under ThreadSanitizer too): both sides must use atomics, and the pictures
+// built meanwhile must still end on what was printed.
+TEST_F(DisplayFixture, PrintingOnATextPageWhileDisplayStepsRun) {
+    constexpr int LINES = 400;
+    // The printer goes on until the display has stepped this often, so that the two overlap.
+    constexpr int STEPS = 20;
+    std::atomic<int> steps{0};
+    std::atomic<bool> printing{true};
+    std::thread printer([&] {
+        for (int line = 0; line < LINES || steps.load() < STEPS; ++line) {
+            // A full row left open owes its break; a bare locate then marks it 2.
+            text.print_text(std::string(80, static_cast<char>('a' + line % 26)), line % 2 == 0);
+            text.set_text_position(0, 0, 1, 0, 0, LocateGiven::cursor_shown);
+        }
+        printing.store(false);
+    });
+    while (printing.load()) {
+        step();
+        show_newest();
+        refresh.count_display_pass();
+        steps.store(steps.load() + 1);
+    }
+    printer.join();
+    step();
+    const FrameChoice shown = frames.take_newest_for_showing();
+    ASSERT_NE(shown.index, NO_FRAME);
+
+    // The same page converted from nothing.
+    DisplayHandshake fresh_handshake;
+    FramePool fresh_frames;
+    DisplayRefresh fresh{screen, fresh_handshake, fresh_frames, dialogs};
+    fresh.display_step();
+    const FrameChoice reference = fresh_frames.take_newest_for_showing();
+    ASSERT_NE(reference.index, NO_FRAME);
+    const DisplayFrame& a = frames.frames[static_cast<std::size_t>(shown.index)];
+    const DisplayFrame& b = fresh_frames.frames[static_cast<std::size_t>(reference.index)];
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    EXPECT_TRUE(
+        std::equal(a.buffer.get(), a.buffer.get() + std::size_t{640} * 400, b.buffer.get()));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 struct ChangedRectCase {

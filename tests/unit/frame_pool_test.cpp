@@ -82,6 +82,36 @@ TEST(FramePool, TheWindowShowsTheNewestReadyFrameAndFreesTheOlderOnes) {
     }
 }
 
+struct PreviousCase {
+    const char* name;
+    const char* frames;
+    int own;       // the frame being built
+    int previous;  // the frame it is built on
+};
+
+TEST(FramePool, ATextPictureIsBuiltOnTheNewestFinishedFrame) {
+    // Guards against building on an older picture than the newest, on a frame still being
+    // written or already freed, or on the frame being built itself.
+    const PreviousCase cases[] = {
+        {"none finished yet", "w1 f f", 0, NO_FRAME},
+        {"the shown frame", "s1 w2 f", 1, 0},
+        {"a ready frame newer than the shown one", "s1 r2 w3", 2, 1},
+        {"newest by order, not by place", "r3 w4 s2", 1, 0},
+        {"never the frame being built, however new", "s1 f w5", 2, 0},
+        {"a free frame does not count", "f w2 f", 1, NO_FRAME},
+    };
+    for (const PreviousCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramePool pool;
+        set_frames(pool, c.frames);
+        const DisplayFrame* previous =
+            pool.newest_finished_other_than(pool.frames[static_cast<std::size_t>(c.own)]);
+        EXPECT_EQ(previous, c.previous == NO_FRAME
+                                ? nullptr
+                                : &pool.frames[static_cast<std::size_t>(c.previous)]);
+    }
+}
+
 TEST(FramePool, ProducerAndConsumerThreadsHandOverWholeFramesInOrder) {
     // Guards the hand-over between the display loop and the window (run under
     // ThreadSanitizer too): the window must never show a frame being written, nor an older

@@ -15,14 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct KeyboardFixture : ::testing::Test {
-    testing::ScreenFixture frame;
-    FrameState& state = frame.state;
-    std::atomic<std::uint32_t> sleep_break{0};
-    WindowSettings window{state, frame.handshake};
-    testing::FakeKeyStates key_states;
-    Keyboard keyboard{state, sleep_break, window, key_states};
-
+struct KeyboardFixture : ::testing::Test, testing::CoreFixture {
     std::vector<std::string> read_all() {
         std::vector<std::string> keys;
         for (std::string key = keyboard.key_queue_read(); !key.empty();
@@ -307,7 +300,7 @@ TEST_F(KeyboardFixture, PausedStatementCheckResumesOnAKey) {
     keyboard.pause_key_event(false, true);
     std::atomic<bool> resumed{false};
     std::thread program([&] {
-        frame.errors.statement_check(10);
+        errors.statement_check(10);
         resumed.store(true);
     });
     std::this_thread::sleep_for(50ms);

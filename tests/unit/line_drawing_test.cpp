@@ -28,8 +28,7 @@ Pixels lit_pixels(const ScreenPage& page) {
     return lit;
 }
 
-struct LineFixture : testing::ScreenFixture {
-    LineDrawing lines{screen, errors};
+struct LineFixture : testing::CoreFixture {
     ScreenPage& page = set_mode9();
 
     void draw(float x1, float y1, float x2, float y2, std::uint32_t colour = 15) {
@@ -157,15 +156,15 @@ TEST(DrawLine, WholeBitmapRulesInEveryOctant) {
     }
 }
 
-TEST(DrawLine, ColourIsMaskedAndRecorded) {
+TEST(DrawLine, ColourIsMaskedAndTheCursorMoves) {
     // Guards against colours past the page's depth spilling into other indexes, and against
-    // draw_colour or the cursor being left behind.
+    // the cursor being left behind.
     LineFixture f;
     f.draw(100, 50, 200, 80, 17);
     EXPECT_EQ(f.page.pixels[50 * 640 + 100], 1);
+    EXPECT_EQ(f.page.pixels[80 * 640 + 200], 1);
     EXPECT_EQ(f.page.graphics_x, 200.0f);
     EXPECT_EQ(f.page.graphics_y, 80.0f);
-    EXPECT_EQ(f.page.draw_colour, 17u);
 }
 
 TEST(DrawLine, CursorMovesEvenWhenNothingIsVisible) {
@@ -180,7 +179,7 @@ struct GivenCase {
     const char* name;
     FlagSet<LineGiven> given;
     Pixel first, second;
-    std::uint32_t draw_colour;
+    std::uint8_t colour;
 };
 
 TEST(DrawLine, GivenBitsChooseTheEndPointsAndColour) {
@@ -213,7 +212,10 @@ TEST(DrawLine, GivenBitsChooseTheEndPointsAndColour) {
         EXPECT_TRUE(lit.count(c.first) && lit.count(c.second)) << c.name;
         EXPECT_EQ(f.page.graphics_x, static_cast<float>(c.second.first)) << c.name;
         EXPECT_EQ(f.page.graphics_y, static_cast<float>(c.second.second)) << c.name;
-        EXPECT_EQ(f.page.draw_colour, c.draw_colour) << c.name;
+        for (const Pixel& p : lit) {
+            EXPECT_EQ(f.page.pixels[static_cast<std::size_t>(p.second) * 640 + p.first], c.colour)
+                << c.name;
+        }
     }
 }
 
@@ -221,7 +223,7 @@ TEST(DrawLine, RefusesTextPagesAndUnsupportedForms) {
     // Guards against writing cells as if they were pixels, and against box modes and
     // styles silently drawing a plain line.
     {
-        testing::ScreenFixture f;  // the start-up screen is a text page
+        testing::CoreFixture f;  // the start-up screen is a text page
         LineDrawing lines{f.screen, f.errors};
         ScreenPage& text = *f.screen.active_page();
         text.graphics_x = 3;

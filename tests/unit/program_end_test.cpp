@@ -22,14 +22,8 @@ constexpr auto GIVE_UP = 5s;
 
 enum class AtThePrompt { key, stop };
 
-struct ProgramEndFixture : testing::ScreenFixture {
+struct ProgramEndFixture : testing::CoreFixture {
     ScreenPage& page = set_mode9();
-    TextOutput text{screen};
-    std::atomic<std::uint32_t> sleep_break{0};
-    WindowSettings window{state, handshake};
-    testing::FakeKeyStates key_states;
-    Keyboard keyboard{state, sleep_break, window, key_states};
-    ProgramEnd program_end{state, screen, text, keyboard, exit};
 
     // Rows are counted from 1, as the program counts them.
     void fill_row(int row, std::uint8_t colour) {

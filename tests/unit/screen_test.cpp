@@ -7,9 +7,9 @@
 namespace tq {
 namespace {
 
-using testing::ScreenFixture;
+using testing::CoreFixture;
 
-struct ScreenTest : ::testing::Test, ScreenFixture {};
+struct ScreenTest : ::testing::Test, CoreFixture {};
 
 // A fresh mode-9 page must start exactly as programs expect it.
 TEST_F(ScreenTest, FreshMode9Page) {

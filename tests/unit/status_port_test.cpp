@@ -14,20 +14,17 @@
 namespace tq {
 namespace {
 
-struct PortFixture : testing::ScreenFixture {
-    RetraceSignal retrace;
-    StatusPort port{errors, retrace};
-
+struct PortFixture : testing::CoreFixture {
     // A raise the port has not reported yet; reads made before it exclude it from those
     // made before the first read.
     void raise_after_first_read() {
-        port.read_port(STATUS_PORT);
+        status_port.read_port(STATUS_PORT);
         retrace.raise();
     }
     // How many reports of the retrace the port still gives without a new raise.
     int reports_left() {
         int reports = 0;
-        while (reports < 4 && port.read_port(STATUS_PORT) == RETRACE_BIT) ++reports;
+        while (reports < 4 && status_port.read_port(STATUS_PORT) == RETRACE_BIT) ++reports;
         return reports;
     }
 };
@@ -92,10 +89,10 @@ TEST(ReadPort, ReportsARaiseFirstAndOnceMoreWithinItsRaisedPart) {
             if (step == "R") {
                 f.retrace.raise();
             } else if (step[0] == 'r') {
-                EXPECT_EQ(f.port.read_port(STATUS_PORT), std::stoi(step.substr(1)))
+                EXPECT_EQ(f.status_port.read_port(STATUS_PORT), std::stoi(step.substr(1)))
                     << "step " << index << " (" << step << ")";
             } else if (step[0] == 'n') {
-                EXPECT_EQ(f.port.raises_reported(), std::stoul(step.substr(1)))
+                EXPECT_EQ(f.status_port.raises_reported(), std::stoul(step.substr(1)))
                     << "step " << index << " (" << step << ")";
             } else if (step[0] == '+') {
                 f.clock.advance_us(std::stoll(step.substr(1)));
@@ -105,7 +102,7 @@ TEST(ReadPort, ReportsARaiseFirstAndOnceMoreWithinItsRaisedPart) {
                 f.program_clock.pause_ended();
             }
         }
-        EXPECT_FALSE(f.port.port_unsupported());
+        EXPECT_FALSE(f.status_port.port_unsupported());
     }
 }
 
@@ -115,9 +112,9 @@ TEST(ReadPort, AliasesNegativePortsAndRejectsOutOfRange) {
     PortFixture f;
     f.clock.set_us(0);
     f.raise_after_first_read();
-    EXPECT_EQ(f.port.read_port(-64550), RETRACE_BIT);
+    EXPECT_EQ(f.status_port.read_port(-64550), RETRACE_BIT);
     f.retrace.raise();
-    EXPECT_EQ(f.port.read_port(70000), 0);
+    EXPECT_EQ(f.status_port.read_port(70000), 0);
     EXPECT_EQ(f.state.pending_error.load(), 6u);
     // The first raise's raised part, then the new raise's two reports: the refused read
     // took none of them.
@@ -127,10 +124,10 @@ TEST(ReadPort, AliasesNegativePortsAndRejectsOutOfRange) {
 TEST(ReadPort, OtherPortsAreUnsupported) {
     // Guards against a stale unsupported flag: every read starts by clearing it.
     PortFixture f;
-    EXPECT_EQ(f.port.read_port(888), 0);
-    EXPECT_TRUE(f.port.port_unsupported());
-    EXPECT_EQ(f.port.read_port(STATUS_PORT), 0);
-    EXPECT_FALSE(f.port.port_unsupported());
+    EXPECT_EQ(f.status_port.read_port(888), 0);
+    EXPECT_TRUE(f.status_port.port_unsupported());
+    EXPECT_EQ(f.status_port.read_port(STATUS_PORT), 0);
+    EXPECT_FALSE(f.status_port.port_unsupported());
 }
 
 struct WaitArguments {
@@ -160,7 +157,7 @@ TEST(WaitPort, ChecksItsArgumentsInOrderBeforeReading) {
         PortFixture f;
         f.clock.set_us(0);
         f.raise_after_first_read();
-        f.port.wait_port(c.port, c.and_mask, c.xor_mask, c.given);
+        f.status_port.wait_port(c.port, c.and_mask, c.xor_mask, c.given);
         EXPECT_EQ(f.state.pending_error.load(), c.error) << c.name;
         f.state.pending_error.store(0);
         EXPECT_EQ(f.reports_left(), c.reads ? 1 : 2) << c.name;
@@ -170,9 +167,9 @@ TEST(WaitPort, ChecksItsArgumentsInOrderBeforeReading) {
 TEST(WaitPort, ReturnsAfterOneReadOfAnUnsupportedPort) {
     // Guards against a wait on a port nobody emulates hanging the program.
     PortFixture f;
-    f.port.wait_port(888, 8, 0, WaitGiven::none);
+    f.status_port.wait_port(888, 8, 0, WaitGiven::none);
     EXPECT_EQ(f.state.pending_error.load(), 0u);
-    EXPECT_TRUE(f.port.port_unsupported());
+    EXPECT_TRUE(f.status_port.port_unsupported());
 }
 
 TEST(WaitPort, DoesNotReadWhileAnErrorIsPending) {
@@ -181,7 +178,7 @@ TEST(WaitPort, DoesNotReadWhileAnErrorIsPending) {
     f.clock.set_us(0);
     f.raise_after_first_read();
     f.state.pending_error.store(5);
-    f.port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
+    f.status_port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
     EXPECT_EQ(f.reports_left(), 2);
 }
 
@@ -194,7 +191,7 @@ TEST(WaitPort, EndsAtARaiseFromAnotherThread) {
             raised.store(true);
             f.retrace.raise();
         });
-        f.port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
+        f.status_port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
         EXPECT_TRUE(raised.load());
     }
     EXPECT_EQ(f.state.stop_request.load(), 0);
@@ -207,7 +204,7 @@ TEST(WaitPort, XorFormWaitsUntilNoRetraceIsReported) {
     f.clock.set_us(0);
     Helper helper(f.state, std::chrono::milliseconds(0), [] {});  // stops a wait that hangs
     f.raise_after_first_read();
-    f.port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, WaitGiven::xor_mask);
+    f.status_port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, WaitGiven::xor_mask);
     EXPECT_EQ(f.reports_left(), 0);
     EXPECT_EQ(f.state.stop_request.load(), 0);
 }
@@ -216,7 +213,7 @@ TEST(WaitPort, EndsWhenTheProgramStops) {
     // Guards against a wait that can never succeed (mask 0) keeping the program alive.
     PortFixture f;
     Helper helper(f.state, std::chrono::milliseconds(30), [&] { f.state.stop_request.store(1); });
-    f.port.wait_port(STATUS_PORT, 0, 0, WaitGiven::none);
+    f.status_port.wait_port(STATUS_PORT, 0, 0, WaitGiven::none);
     EXPECT_EQ(f.state.stop_request.load(), 1);
     EXPECT_EQ(f.state.pending_error.load(), 0u);
 }

@@ -18,9 +18,7 @@ namespace {
 constexpr int MODE9_WIDTH = 640;
 constexpr int MODE9_HEIGHT = 350;
 
-struct TextFixture : tq::testing::ScreenFixture {
-    TextOutput text{screen};
-
+struct TextFixture : tq::testing::CoreFixture {
     ScreenPage& mode9() { return set_mode9(); }
     void locate(int row, int column) {
         text.set_text_position(row, column, 0, 0, 0, LocateGiven::row | LocateGiven::column);
@@ -225,10 +223,11 @@ TEST(TextOutputCursor, LocateCursorShapeAndBareLocate) {
     f.state.pending_error = 0;
     f.locate(7, 79);
     f.text.print_text("ab", false);
+    const std::vector<std::uint8_t> before = snapshot(page);
     f.text.set_text_position(0, 0, 1, 0, 31, LocateGiven::cursor_shown | LocateGiven::last_line);
     EXPECT_EQ(f.state.pending_error.load(), 0u);
     expect_cursor(page, {7, 80, 2});
-    EXPECT_EQ(page.cursor_shown, 0);  // pages of this system never show the cursor
+    EXPECT_EQ(snapshot(page), before);  // pages of this system never show the cursor
 }
 
 // Guards the colour checks, which come before any change, and the background that recolours

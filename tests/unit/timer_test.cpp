@@ -40,19 +40,15 @@ class FakeClock : public platform::Clock {
     mutable std::int64_t converted = -2;
 };
 
-struct TimerFixture : testing::ScreenFixture {
-    FakeClock timer_clock;
-    std::atomic<std::uint32_t> sleep_break{0};
-    Timer timer{errors, timer_clock, sleep_break};
-};
+using TimerFixture = testing::CoreFixtureOn<FakeClock>;
 
 TEST(CaptureTimerOrigin, AlignsWithTheNextSecond) {
     // Guards against taking the origin mid-second, or the local time of the wrong second.
     TimerFixture f;
-    f.timer_clock.second_of_day = 12 * 3600;
+    f.clock.second_of_day = 12 * 3600;
     f.timer.capture_timer_origin();
-    EXPECT_EQ(f.timer_clock.calendar_reads, 4);
-    EXPECT_EQ(f.timer_clock.converted, 1001);
+    EXPECT_EQ(f.clock.calendar_reads, 4);
+    EXPECT_EQ(f.clock.converted, 1001);
     EXPECT_EQ(f.timer.origin().origin_clock_ms, 5000u);
     EXPECT_EQ(f.timer.origin().origin_day_ms, 43200000u);
 }
@@ -60,22 +56,22 @@ TEST(CaptureTimerOrigin, AlignsWithTheNextSecond) {
 TEST(CaptureTimerOrigin, FallsBackWithoutCalendarOrLocalTime) {
     // Guards against spinning forever when there is no calendar time at all.
     TimerFixture f;
-    f.timer_clock.calendar = -1;
+    f.clock.calendar = -1;
     f.timer.capture_timer_origin();
-    EXPECT_EQ(f.timer_clock.calendar_reads, 1);
-    EXPECT_EQ(f.timer_clock.converted, 0);
+    EXPECT_EQ(f.clock.calendar_reads, 1);
+    EXPECT_EQ(f.clock.converted, 0);
     EXPECT_EQ(f.timer.origin().origin_day_ms, 0u);
 }
 
 TEST(CaptureTimerOrigin, TakesAFrozenCalendarAsItIsAfterASecond) {
     // Guards against start-up spinning for ever on a calendar that never moves.
     TimerFixture f;
-    f.timer_clock.frozen = true;
-    f.timer_clock.ms_per_calendar_read = 10;
-    f.timer_clock.second_of_day = 12 * 3600;
+    f.clock.frozen = true;
+    f.clock.ms_per_calendar_read = 10;
+    f.clock.second_of_day = 12 * 3600;
     f.timer.capture_timer_origin();
-    EXPECT_EQ(f.timer_clock.calendar_reads, 101);
-    EXPECT_EQ(f.timer_clock.converted, 1000);
+    EXPECT_EQ(f.clock.calendar_reads, 101);
+    EXPECT_EQ(f.clock.converted, 1000);
     EXPECT_EQ(f.timer.origin().origin_clock_ms, 6010u);
     EXPECT_EQ(f.timer.origin().origin_day_ms, 43200000u);
 }
@@ -106,9 +102,9 @@ TEST(TimerSeconds, TickGridAndSinglePrecision) {
 TEST(TimerRead, ReadsTheClockAgainstTheOriginUnlessAnErrorIsPending) {
     // Guards against the timer ignoring its origin or the pending-error rule.
     TimerFixture f;
-    f.timer_clock.second_of_day = 12 * 3600;
+    f.clock.second_of_day = 12 * 3600;
     f.timer.capture_timer_origin();
-    f.timer_clock.elapsed += 30;
+    f.clock.elapsed += 30;
     EXPECT_EQ(f.timer.timer_read(), 43200.0546875);
     f.state.pending_error.store(5);
     EXPECT_EQ(f.timer.timer_read(), 0.0);

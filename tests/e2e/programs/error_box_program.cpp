@@ -2,6 +2,7 @@
 // fails, then prints "continued" and ends the program in order. The first argument picks
 // the failure: "divide" divides by zero, anything else raises error 5 at line 36.
 #include <cstdio>
+#include <string_view>
 
 #include "runtime/core/fpe_signal.h"
 #include "runtime/app/runtime.h"
@@ -21,7 +22,7 @@ constexpr int SETTLE_MS = 500;
     return dividend / divisor;
 }
 
-void run_failing_statement(tq::Runtime& runtime) {
+void run_failing_statement(tq::RuntimeCore& runtime, bool by_division) {
     tq::install_fpe_signal(runtime.errors);
     while (runtime.state.window_exists.load() == 0) {
         tq::platform::sleep_ms(POLL_MS);
@@ -29,7 +30,7 @@ void run_failing_statement(tq::Runtime& runtime) {
     }
     tq::platform::sleep_ms(SETTLE_MS);
 
-    if (runtime.command_line() == "divide") {
+    if (by_division) {
         std::printf("quotient %d\n", divide(1, 0));
     } else {
         runtime.errors.raise_error(5);
@@ -47,5 +48,7 @@ void run_failing_statement(tq::Runtime& runtime) {
 int main(int argc, char** argv) {
     // Lives until the process ends from the display-loop thread; never destroyed.
     auto* runtime = new tq::Runtime();
-    runtime->start(argc, argv, run_failing_statement);
+    const bool by_division = argc == 2 && std::string_view(argv[1]) == "divide";
+    runtime->start(argc, argv,
+                   [by_division](tq::RuntimeCore& rt) { run_failing_statement(rt, by_division); });
 }

@@ -17,7 +17,7 @@ std::int16_t distance_of(int step) {
     return static_cast<std::int16_t>(FARTHEST - (step * DISTANCE_STEP) % (FARTHEST - NEAREST));
 }
 
-void run_picture_steps(Runtime& rt) {
+void run_picture_steps(RuntimeCore& rt) {
     CubeScene scene(rt.errors, rt.lines, rt.random, rt.status_port);
     rt.window.set_window_title("Tessaloquine");
     rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);

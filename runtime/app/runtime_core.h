@@ -1,0 +1,81 @@
+// The runtime's headless core: every object that needs neither the window toolkit nor a
+// display, wired once. The program (Runtime), the test fixtures and the benchmarks each make
+// one; what differs between them comes from outside, as CoreOutside: the message boxes,
+// the clock, the keyboard's own state and how the process ends.
+//
+// THREADING: constructed on one thread before any thread that uses it starts. The members
+// say which thread calls what; the program thread gets the core to run on, the display-loop
+// thread runs display_loop.run().
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/app/program_end.h"
+#include "runtime/core/error_trap.h"
+#include "runtime/core/frame_state.h"
+#include "runtime/core/process_exit.h"
+#include "runtime/core/program_clock.h"
+#include "runtime/core/shutdown.h"
+#include "runtime/devices/raise_intervals.h"
+#include "runtime/devices/random_numbers.h"
+#include "runtime/devices/retrace_signal.h"
+#include "runtime/devices/status_port.h"
+#include "runtime/devices/timer.h"
+#include "runtime/display/display_loop.h"
+#include "runtime/display/display_refresh.h"
+#include "runtime/display/frame_pool.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/dialogs.h"
+#include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/screen/display_handshake.h"
+#include "runtime/screen/line_drawing.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/text_output.h"
+#include "runtime/screen/window_settings.h"
+
+namespace tq {
+
+// What the core takes from outside; each must outlive it.
+struct CoreOutside {
+    Dialogs& dialogs;
+    const platform::Clock& clock;
+    platform::KeyboardStateSource& key_states;
+    // How errors and the end prompt end the process or the program thread. Null: through
+    // the core's own shutdown, as in the program; tests pass one that throws instead.
+    ProcessExit* exit = nullptr;
+};
+
+class RuntimeCore {
+  public:
+    explicit RuntimeCore(const CoreOutside& outside);
+    RuntimeCore(const RuntimeCore&) = delete;
+    RuntimeCore& operator=(const RuntimeCore&) = delete;
+
+    FrameState state;
+    // Set by every key-down (keyboard), cleared and read by the key wait (timer).
+    std::atomic<std::uint32_t> sleep_break{0};
+    Shutdown shutdown{state};
+    ProcessExit& process_exit;
+    ProgramClock program_clock;
+    ErrorTrap errors;
+    DisplayHandshake handshake;
+    FramePool frames;
+    RetraceSignal retrace;
+    RaiseIntervals raise_intervals;
+    Screen screen{state, errors, handshake};
+    LineDrawing lines{screen, errors};
+    Timer timer;
+    RandomNumbers random{state};
+    StatusPort status_port{errors, retrace};
+    TextOutput text{screen};
+    DisplayRefresh refresh;
+    WindowSettings window{state, handshake};
+    Keyboard keyboard;
+    ProgramEnd program_end{state, screen, text, keyboard, process_exit};
+    DisplayLoop display_loop{state,   retrace,  raise_intervals,
+                             refresh, shutdown, [this] { keyboard.lock_key_sync(); }};
+};
+
+}  // namespace tq
