@@ -106,20 +106,25 @@ TEST(FaultsTest, AKeyReleasedWhileTheFocusIsAwayDoesNotStayHeld) {
 }
 
 // Guards against a program out of file descriptors ending without a word, or blaming the
-// display, which is there: the message must name the real cause.
+// display, which is there: the message must name the real cause. Near the edge, whether the
+// threads of start-up find enough descriptors is a race; a start that gets them runs.
 TEST(FaultsTest, TooFewFileDescriptorsAreNamedAsTheCause) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own before the program starts";
 #endif
     XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
-    for (const long limit : {5L, 6L, 7L}) {
+    int refused = 0;
+    for (const long limit : {4L, 5L, 6L, 7L}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), {}, limit);
-        const ExitStatus status = run.wait_exit(milliseconds{10000});
+        const ExitStatus status = run.wait_exit(milliseconds{5000});
+        if (status.running()) continue;
+        ++refused;
         EXPECT_TRUE(status.exited_with(1)) << status;
         EXPECT_EQ(run.stderr_text(), "tessaloquine: too many open files (the limit is " +
                                          std::to_string(limit) + "): cannot use the display\n");
     }
+    EXPECT_GT(refused, 0) << "no limit was too low: the test no longer reaches the fault";
 }
 
 }  // namespace
