@@ -32,8 +32,8 @@ void benchmark_main(int argc, char** argv, const Workload& default_workload) {
             std::fputs(version_text().c_str(), stdout);
             platform::exit_process(0);
         case CommandAction::usage_error:
-            std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n",
-                         program.c_str(), line->error.c_str(), program.c_str());
+            std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(),
+                         line->error.c_str(), program.c_str());
             platform::exit_process(EXIT_BAD_OPTION);
         case CommandAction::run:
             break;

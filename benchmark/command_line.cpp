@@ -6,7 +6,6 @@
 
 #include "runtime/app/version.h"
 
-
 namespace tq {
 
 namespace {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string_view>
 
+#include "runtime/core/error_trap.h"
 #include "runtime/devices/random_numbers.h"
 #include "runtime/devices/status_port.h"
-#include "runtime/core/error_trap.h"
 #include "runtime/screen/line_drawing.h"
 
 namespace tq {

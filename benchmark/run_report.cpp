@@ -37,9 +37,12 @@ std::string format_report(const RunFigures& f, std::string_view result_text, Rep
     }
     std::snprintf(text, sizeof text,
                   "Tessaloquine result: %.*s s\n"
-                  "  animation frames: %" PRIu64 "\n"
-                  "  retrace raises they consumed: %" PRIu64 "\n"
-                  "  frames that cost two intervals: %" PRIu64 "\n"
+                  "  animation frames: %" PRIu64
+                  "\n"
+                  "  retrace raises they consumed: %" PRIu64
+                  "\n"
+                  "  frames that cost two intervals: %" PRIu64
+                  "\n"
                   "  display loop interval: mean %.3f ms, 99th percentile %.2f ms\n"
                   "  time held by Pause: %.3f s\n",
                   static_cast<int>(result_text.size()), result_text.data(), f.frames, f.retraces,

@@ -37,7 +37,7 @@ std::string format_report(const RunFigures& figures, std::string_view result_tex
 // Follows the timed span: begin() at its start, count_frame() per animation frame with the
 // raises the frame's waits were reported, figures() at its end.
 class RunReport {
-public:
+  public:
     RunReport(const RaiseIntervals& intervals, const ProgramClock& clock);
 
     void begin();
@@ -56,7 +56,7 @@ public:
         count_frame(port.raises_reported() - raises_before);
     }
 
-private:
+  private:
     const RaiseIntervals& intervals_;
     const ProgramClock& clock_;
     // Made before the run, so that the span's start allocates nothing.

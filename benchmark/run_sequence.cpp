@@ -67,7 +67,8 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options) {
 
     rt.window.set_window_title("Tessaloquine");
     end_statement(1);
-    if (!options.windowed) rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
+    if (!options.windowed)
+        rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
     end_statement(2);
     rt.random.seed_random(686);
     end_statement(3);

@@ -1,7 +1,7 @@
 // The display step against the memory operations it cannot beat: a compare of the page
 // when nothing changed, a copy of the whole frame when something did (a line of the cube,
-// converted alone; a palette entry, which converts the whole page). Also shows that the step allocates nothing
-// in steady state.
+// converted alone; a palette entry, which converts the whole page). Also shows that the step
+// allocates nothing in steady state.
 #include <cstring>
 #include <vector>
 
@@ -30,7 +30,8 @@ void BM_DisplayStepUnchangedPage(benchmark::State& bench) {
     Display display;
     const long allocations_before = bench::allocations_so_far();
     for (auto _ : bench) display.refresh.display_step();
-    bench.counters["allocations"] = static_cast<double>(bench::allocations_so_far() - allocations_before);
+    bench.counters["allocations"] =
+        static_cast<double>(bench::allocations_so_far() - allocations_before);
 }
 BENCHMARK(BM_DisplayStepUnchangedPage);
 
@@ -55,7 +56,8 @@ void BM_DisplayStepChangedPage(benchmark::State& bench) {
     for (int warm_up = 0; warm_up < 3; ++warm_up) change_and_step();  // every frame gets its buffer
     const long allocations_before = bench::allocations_so_far();
     for (auto _ : bench) change_and_step();
-    bench.counters["allocations"] = static_cast<double>(bench::allocations_so_far() - allocations_before);
+    bench.counters["allocations"] =
+        static_cast<double>(bench::allocations_so_far() - allocations_before);
 }
 BENCHMARK(BM_DisplayStepChangedPage);
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "benchmark/cube_scene.h"
 #include "perf/allocation_counter.h"
 #include "perf/ratio_report.h"
-#include "benchmark/cube_scene.h"
 #include "tests/support/cube_scene_fixture.h"
 
 namespace tq {

@@ -59,7 +59,8 @@ struct FrameRecord {
 double percentile_ms(std::vector<std::int64_t> us, double q) {
     if (us.empty()) return 0.0;
     std::sort(us.begin(), us.end());
-    return static_cast<double>(us[static_cast<std::size_t>(q * static_cast<double>(us.size() - 1))]) /
+    return static_cast<double>(
+               us[static_cast<std::size_t>(q * static_cast<double>(us.size() - 1))]) /
            1000.0;
 }
 
@@ -123,7 +124,8 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
             rig->raise_intervals.mark(*span_start);
             raises_before = rig->retrace.raise_count();
         }
-        const auto distance = static_cast<std::int16_t>(800 - 5 * ((i + WARM_UP_FRAMES) % DISTANCES));
+        const auto distance =
+            static_cast<std::int16_t>(800 - 5 * ((i + WARM_UP_FRAMES) % DISTANCES));
         rig->scene.busy_work(distance);
         rig->scene.draw_cube(distance, 9);
         rig->scene.busy_work(distance);
@@ -156,22 +158,26 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
         if (phase != Sleeper::none && r.sleeper != phase) ++switches;
         phase = r.sleeper;
     }
-    std::printf("pacing of %d frames%s\n", frames, load ? ", both cores loaded by two busy processes" : "");
-    std::printf("  raises consumed: %ld (%.4f per frame)\n", raises, static_cast<double>(raises) / frames);
-    std::printf("  frames that cost two intervals: %ld (%.3f%%), that cost none: %ld\n", two_intervals,
-                100.0 * static_cast<double>(two_intervals) / frames, no_interval);
+    std::printf("pacing of %d frames%s\n", frames,
+                load ? ", both cores loaded by two busy processes" : "");
+    std::printf("  raises consumed: %ld (%.4f per frame)\n", raises,
+                static_cast<double>(raises) / frames);
+    std::printf("  frames that cost two intervals: %ld (%.3f%%), that cost none: %ld\n",
+                two_intervals, 100.0 * static_cast<double>(two_intervals) / frames, no_interval);
     std::printf("  drawn phase: %ld frames, erased phase: %ld frames, phase switches: %ld\n", drawn,
                 erased, switches);
-    std::printf("  wake-up after a raise: median %.3f ms, 99th percentile %.3f ms (%zu waits slept)\n",
-                percentile_ms(wake_us, 0.5), percentile_ms(wake_us, 0.99), wake_us.size());
-    std::printf("  display loop's interval: mean %.3f ms, median %.2f ms, 99th percentile %.2f ms "
-                "(%llu intervals)\n",
-                span.mean_ms, span.median_ms, span.p99_ms,
-                static_cast<unsigned long long>(span.intervals));
+    std::printf(
+        "  wake-up after a raise: median %.3f ms, 99th percentile %.3f ms (%zu waits slept)\n",
+        percentile_ms(wake_us, 0.5), percentile_ms(wake_us, 0.99), wake_us.size());
+    std::printf(
+        "  display loop's interval: mean %.3f ms, median %.2f ms, 99th percentile %.2f ms "
+        "(%llu intervals)\n",
+        span.mean_ms, span.median_ms, span.p99_ms, static_cast<unsigned long long>(span.intervals));
     const RaiseIntervals::Summary baseline = bare->since(*std::make_unique<RaiseIntervals::Mark>());
-    std::printf("  baseline, the pass's sleeps alone: median %.2f ms, 99th percentile %.2f ms; "
-                "ratio of 99th percentiles %.3f\n",
-                baseline.median_ms, baseline.p99_ms, span.p99_ms / baseline.p99_ms);
+    std::printf(
+        "  baseline, the pass's sleeps alone: median %.2f ms, 99th percentile %.2f ms; "
+        "ratio of 99th percentiles %.3f\n",
+        baseline.median_ms, baseline.p99_ms, span.p99_ms / baseline.p99_ms);
     std::printf("  waiting thread: %.1f ms processor time in %.1f ms wall time = %.2f%%\n", cpu_ms,
                 wall_ms, 100.0 * cpu_ms / wall_ms);
     platform::exit_process(0);

@@ -133,7 +133,8 @@ int run_sdl2() {
     // a borderless window instead, which is what a full-screen window amounts to.
     SDL_DisplayMode desktop{};
     SDL_GetDesktopDisplayMode(0, &desktop);
-    SDL_Window* window = SDL_CreateWindow("presentation", 0, 0, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
+    SDL_Window* window =
+        SDL_CreateWindow("presentation", 0, 0, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     static CubeFrames cube;
     cube.make_next();
@@ -141,8 +142,9 @@ int run_sdl2() {
     for (const tq::DisplayFrame& f : cube.frames.frames) {
         if (f.state.load() == tq::FrameStatus::ready) first = &f;
     }
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             first->width, first->height);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          first->width, first->height);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
     std::fprintf(stderr, "SDL2 renderer %s, window %dx%d\n", info.name, desktop.w, desktop.h);
@@ -165,9 +167,11 @@ int run_sdl2() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
-        const tq::PixelRect& r = k == 0 ? tq::PixelRect::whole(frame.width, frame.height) : frame.changed;
+        const tq::PixelRect& r =
+            k == 0 ? tq::PixelRect::whole(frame.width, frame.height) : frame.changed;
         const SDL_Rect rect{r.x0, r.y0, r.width(), r.height()};
-        SDL_UpdateTexture(texture, &rect, frame.buffer.get() + static_cast<std::size_t>(r.y0) * frame.width + r.x0,
+        SDL_UpdateTexture(texture, &rect,
+                          frame.buffer.get() + static_cast<std::size_t>(r.y0) * frame.width + r.x0,
                           frame.width * 4);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -268,7 +272,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < RUNS; ++run) {
         std::vector<double> values;
         if (!run_child(argv[0], "ours", values)) {
-            std::fprintf(stderr, "presentation_bench: our path failed (is DISPLAY a 1920x1080 screen?)\n");
+            std::fprintf(stderr,
+                         "presentation_bench: our path failed (is DISPLAY a 1920x1080 screen?)\n");
             return 1;
         }
         our_runs.push_back(values);
@@ -278,23 +283,26 @@ int main(int argc, char** argv) {
     }
     const std::vector<double> ours = medians(our_runs);
     std::vector<double> still;
-    std::printf("Presenting %d frames of the cube animation, one every 33 ms, stretched to full screen,\n"
-                "processor ms per second (medians of %d runs each):\n",
-                FRAMES, RUNS);
+    std::printf(
+        "Presenting %d frames of the cube animation, one every 33 ms, stretched to full screen,\n"
+        "processor ms per second (medians of %d runs each):\n",
+        FRAMES, RUNS);
     std::printf("  ours: main thread %.3f, process %.3f\n", ours[0], ours[1]);
 #if defined(TQ_HAVE_SDL2)
     if (!sdl2_runs.empty()) {
         const std::vector<double> sdl2 = medians(sdl2_runs);
         std::printf("  SDL2: main thread %.3f, process %.3f\n", sdl2[0], sdl2[1]);
-        std::printf("Ratios ours / SDL2: main thread %.2fx, process %.2fx\n", ours[0] / sdl2[0], ours[1] / sdl2[1]);
+        std::printf("Ratios ours / SDL2: main thread %.2fx, process %.2fx\n", ours[0] / sdl2[0],
+                    ours[1] / sdl2[1]);
     }
 #else
     std::printf("  SDL2: not built (libsdl2-dev absent)\n");
 #endif
     if (run_child(argv[0], "still", still)) {
-        std::printf("The program's whole process, share of a core: title screen %.4f, animating %.4f "
-                    "(ratio %.3f)\n",
-                    still[0], still[1], still[0] / still[1]);
+        std::printf(
+            "The program's whole process, share of a core: title screen %.4f, animating %.4f "
+            "(ratio %.3f)\n",
+            still[0], still[1], still[0] / still[1]);
     }
     return 0;
 }

@@ -13,11 +13,12 @@
 namespace tq::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) cpu_ns_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                cpu_ns_[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }
     }
 
@@ -27,15 +28,17 @@ public:
             const auto m = cpu_ns_.find(measured);
             const auto b = cpu_ns_.find(baseline);
             if (m == cpu_ns_.end() || b == cpu_ns_.end() || b->second <= 0) continue;
-            std::printf("  %-40s / %-32s = %.2fx\n", measured.c_str(), baseline.c_str(), m->second / b->second);
+            std::printf("  %-40s / %-32s = %.2fx\n", measured.c_str(), baseline.c_str(),
+                        m->second / b->second);
         }
     }
 
-private:
+  private:
     std::map<std::string, double> cpu_ns_;
 };
 
-inline int run_with_ratios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {
+inline int run_with_ratios(int argc, char** argv,
+                           const std::vector<std::pair<std::string, std::string>>& pairs) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -28,6 +28,11 @@ for preset in "${presets[@]}"; do
     echo "=== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)"
+    # The code's form is checked once, on the normal build.
+    if [[ "$preset" == test ]]; then
+        scripts/check-format.sh
+        scripts/check-tidy.sh "build/$preset"
+    fi
     failed=0
     ctest --preset "$preset" -LE screen || failed=1
     # A second try absorbs a screenshot that a loaded machine took at an unlucky moment;

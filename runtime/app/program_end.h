@@ -5,9 +5,9 @@
 // queue (one reader, this thread) and hands the end to the display loop via end_request.
 #pragma once
 
-#include "runtime/input/keyboard.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/core/process_exit.h"
+#include "runtime/input/keyboard.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"
 

@@ -14,9 +14,9 @@ Runtime::Runtime() = default;
 void Runtime::run_timer_events() {
     // This system defines no timed event handlers, so the thread has nothing to poll for:
     // it sleeps until the shutdown wakes it.
-    while (core.state.stop_request.load() == 0)
-        core.shutdown.wait_for_stop(TIMER_EVENT_STOP_POLL_MS);
-    core.state.threads_finished.fetch_or(TIMER_THREAD_FINISHED);
+    while (core_.state.stop_request.load() == 0)
+        core_.shutdown.wait_for_stop(TIMER_EVENT_STOP_POLL_MS);
+    core_.state.threads_finished.fetch_or(TIMER_THREAD_FINISHED);
 }
 
 void Runtime::start(int argc, char** argv, ProgramEntry program) {
@@ -24,33 +24,35 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     // Without its folder the start-up goes on: the folder only serves relative file names,
     // and nothing here opens a file by one.
     static_cast<void>(platform::change_to_executable_folder());
-    core.keyboard.seed_held_keys();
-    core.timer.capture_timer_origin();
+    core_.keyboard.seed_held_keys();
+    core_.timer.capture_timer_origin();
 
     // Before the program thread: its first mode change must already wait for the display
     // step, which may run as soon as the display loop starts.
-    core.state.display_loop_started.store(1);
+    core_.state.display_loop_started.store(1);
     std::thread([this, program = std::move(program)] {
-        program(core);
-        core.shutdown.end_program_thread();
+        program(core_);
+        core_.shutdown.end_program_thread();
     }).detach();
     std::thread([this] { run_timer_events(); }).detach();
-    std::thread([this] { core.display_loop.run(); }).detach();
+    std::thread([this] { core_.display_loop.run(); }).detach();
 
-    presentation.open_window_and_run(argc, argv, &core.keyboard, [this] {
-        dialogs.set_program_window(platform::current_toolkit_window());
+    presentation_.open_window_and_run(argc, argv, &core_.keyboard, [this] {
+        dialogs_.set_program_window(platform::current_toolkit_window());
         // Without the hook the window still works: the toolkit then handles the close button
         // itself, which ends its event loop and so the program, and Pause goes unseen.
         static_cast<void>(platform::install_toolkit_window_hook({
-            .close_requested = [this] { core.state.close_request.fetch_or(CLOSE_BUTTON); },
+            .close_requested = [this] { core_.state.close_request.fetch_or(CLOSE_BUTTON); },
             .key =
                 [this](platform::ToolkitKey key, bool pressed) {
-                    core.keyboard.pause_key_event(key == platform::ToolkitKey::break_key, pressed);
+                    core_.keyboard.pause_key_event(key == platform::ToolkitKey::break_key, pressed);
                 },
-            .focus_lost = [this] { core.keyboard.release_held_keys(); },
-            .exposed = [this] { presentation.window_exposed(); },
+            .focus_lost = [this] { core_.keyboard.release_held_keys(); },
+            .exposed = [this] { presentation_.window_exposed(); },
             .focus_regained =
-                [this](const platform::HeldKeyStates& down) { core.keyboard.hold_keys_down(down); },
+                [this](const platform::HeldKeyStates& down) {
+                    core_.keyboard.hold_keys_down(down);
+                },
         }));
     });
 }

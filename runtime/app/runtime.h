@@ -24,7 +24,7 @@ inline constexpr int TIMER_EVENT_STOP_POLL_MS = 100;
 using ProgramEntry = std::function<void(RuntimeCore&)>;
 
 class Runtime {
-public:
+  public:
     Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -35,18 +35,18 @@ public:
     // The X display of the toolkit's -display option, for the runtime's own connections
     // (message boxes, keyboard state) too; before start().
     void use_display(const std::string& name) {
-        dialogs.set_display_name(name);
-        keyboard_state.set_display_name(name);
+        dialogs_.set_display_name(name);
+        keyboard_state_.set_display_name(name);
     }
 
-private:
+  private:
     void run_timer_events();
 
-    platform::X11Dialogs dialogs;
-    platform::SystemClock clock;
-    platform::X11KeyboardState keyboard_state;
-    RuntimeCore core{{dialogs, clock, keyboard_state}};
-    Presentation presentation{core.state, core.frames, core.window, dialogs};
+    platform::X11Dialogs dialogs_;
+    platform::SystemClock clock_;
+    platform::X11KeyboardState keyboard_state_;
+    RuntimeCore core_{{dialogs_, clock_, keyboard_state_}};
+    Presentation presentation_{core_.state, core_.frames, core_.window, dialogs_};
 };
 
 }  // namespace tq

@@ -13,6 +13,8 @@ inline void show_alert(Dialogs& dialogs, std::string_view text) {
     dialogs.show({"Alert", text, DialogButtons::ok, DialogLevel::normal, DialogOwner::none});
 }
 
-inline void show_alert_number(Dialogs& dialogs, std::int32_t n) { show_alert(dialogs, std::to_string(n)); }
+inline void show_alert_number(Dialogs& dialogs, std::int32_t n) {
+    show_alert(dialogs, std::to_string(n));
+}
 
 }  // namespace tq

@@ -9,14 +9,14 @@
 #include <cstdint>
 
 #include "runtime/core/frame_state.h"
-#include "runtime/core/program_clock.h"
 #include "runtime/core/process_exit.h"
+#include "runtime/core/program_clock.h"
 #include "runtime/platform/dialogs.h"
 
 namespace tq {
 
 class ErrorTrap {
-public:
+  public:
     ErrorTrap(FrameState& state, Dialogs& dialogs, ProcessExit& exit, ProgramClock& clock);
 
     // Records the first error of the statement; fatal codes end the process at once.
@@ -29,7 +29,7 @@ public:
     FrameState& state() { return state_; }
     ProgramClock& clock() { return clock_; }
 
-private:
+  private:
     void report_error();
 
     FrameState& state_;

@@ -5,7 +5,7 @@
 namespace tq {
 
 class ProcessExit {
-public:
+  public:
     virtual ~ProcessExit() = default;
     // Ends the process with the status, from any thread, without running static clean-up.
     [[noreturn]] virtual void end_process(int status) = 0;

@@ -14,7 +14,7 @@
 namespace tq {
 
 class ProgramClock {
-public:
+  public:
     explicit ProgramClock(const platform::Clock& clock) : clock_(clock) {}
 
     std::int64_t running_us() const { return clock_.elapsed_us() - paused_us_; }
@@ -25,7 +25,7 @@ public:
     void pause_began() { pause_began_us_ = clock_.elapsed_us(); }
     void pause_ended() { paused_us_ += clock_.elapsed_us() - pause_began_us_; }
 
-private:
+  private:
     const platform::Clock& clock_;
     std::int64_t paused_us_ = 0;
     std::int64_t pause_began_us_ = 0;

@@ -18,7 +18,7 @@ namespace tq {
 inline constexpr int THREAD_PARK_POLL_MS = 16;
 
 class Shutdown : public ProcessExit {
-public:
+  public:
     explicit Shutdown(FrameState& state) : state_(state) {}
 
     [[noreturn]] void end_process(int status) override;
@@ -31,7 +31,7 @@ public:
     // Any thread: sleeps until the shutdown begins, or about timeout_ms; may return early.
     void wait_for_stop(int timeout_ms) const;
 
-private:
+  private:
     FrameState& state_;
     // 1 once the shutdown has begun; threads that only wait for the stop sleep on it.
     std::atomic<std::uint32_t> stopping_{0};

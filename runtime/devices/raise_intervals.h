@@ -14,7 +14,7 @@
 namespace tq {
 
 class RaiseIntervals {
-public:
+  public:
     static constexpr std::int64_t BIN_US = 10;
     // Intervals of this length and longer share the last bin.
     static constexpr std::int64_t LONGEST_US = 200000;
@@ -44,8 +44,7 @@ public:
     // The intervals recorded since `at`; since a zero Mark, all of them.
     Summary since(const Mark& at) const;
 
-private:
-
+  private:
     std::array<std::atomic<std::uint32_t>, BINS> bins_{};
     std::atomic<std::uint64_t> count_{0};
     std::atomic<std::uint64_t> total_us_{0};

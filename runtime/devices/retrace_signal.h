@@ -16,7 +16,7 @@
 namespace tq {
 
 class RetraceSignal {
-public:
+  public:
     void raise() {
         raises_.store(raises_.load() + 1);
         platform::wake_word_waiters(raises_);
@@ -32,7 +32,7 @@ public:
         platform::wait_while_word_is(raises_, seen, timeout_ms);
     }
 
-private:
+  private:
     std::atomic<std::uint32_t> raises_{0};
 };
 

@@ -71,7 +71,8 @@ void StatusPort::wait_port(std::int32_t port, std::int32_t and_mask, std::int32_
         if (port_unsupported_ != 0) return;
         if (state_.stop_request.load() != 0) return;
         // Until a raise, the only read that can differ is a second report still owed.
-        if (!second_report_owed_) retrace_.wait_for_raise_after(reported_raises_, PORT_STOP_POLL_MS);
+        if (!second_report_owed_)
+            retrace_.wait_for_raise_after(reported_raises_, PORT_STOP_POLL_MS);
     }
 }
 

@@ -43,7 +43,7 @@ template <>
 inline constexpr bool is_flag<WaitGiven> = true;
 
 class StatusPort {
-public:
+  public:
     StatusPort(ErrorTrap& errors, RetraceSignal& retrace);
 
     // Reports each raise of the retrace twice at most, as above. Does not obey a pending
@@ -62,7 +62,7 @@ public:
     // since the one reported before. What a run's frames cost is counted from it.
     std::uint32_t raises_reported() const { return raises_reported_; }
 
-private:
+  private:
     std::int32_t read_status();
 
     ErrorTrap& errors_;

@@ -13,7 +13,7 @@
 namespace tq {
 
 class ChangeHistory {
-public:
+  public:
     static constexpr int DEPTH = 8;
 
     // Picture numbers start at 1 and come in order; `changed` is where `picture` differs from
@@ -25,7 +25,7 @@ public:
     // (or `since` is 0, no picture at all).
     PixelRect since(std::int64_t since, std::int64_t picture, int width, int height) const;
 
-private:
+  private:
     struct Entry {
         std::int64_t picture = 0;
         PixelRect changed;

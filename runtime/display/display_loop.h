@@ -8,11 +8,11 @@
 
 #include <functional>
 
-#include "runtime/display/display_refresh.h"
-#include "runtime/devices/raise_intervals.h"
-#include "runtime/devices/retrace_signal.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/core/shutdown.h"
+#include "runtime/devices/raise_intervals.h"
+#include "runtime/devices/retrace_signal.h"
+#include "runtime/display/display_refresh.h"
 
 namespace tq {
 
@@ -20,13 +20,13 @@ inline constexpr int RETRACE_INTERVAL_SLEEP_MS = 15;
 inline constexpr int RETRACE_ACTIVE_SLEEP_MS = 1;
 
 class DisplayLoop {
-public:
+  public:
     DisplayLoop(FrameState& state, RetraceSignal& retrace, RaiseIntervals& intervals,
                 DisplayRefresh& refresh, Shutdown& shutdown, std::function<void()> lock_key_sync);
 
     [[noreturn]] void run();
 
-private:
+  private:
     FrameState& state_;
     RetraceSignal& retrace_;
     RaiseIntervals& intervals_;

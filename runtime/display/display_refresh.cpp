@@ -11,7 +11,8 @@
 
 namespace tq {
 
-DisplayRefresh::DisplayRefresh(Screen& screen, DisplayHandshake& handshake, FramePool& frames, Dialogs& dialogs)
+DisplayRefresh::DisplayRefresh(Screen& screen, DisplayHandshake& handshake, FramePool& frames,
+                               Dialogs& dialogs)
     : screen_(screen), handshake_(handshake), frames_(frames), dialogs_(dialogs) {}
 
 void DisplayRefresh::answer_mode_change() {
@@ -63,9 +64,11 @@ bool DisplayRefresh::prepare_buffer(DisplayFrame& frame, int width, int height) 
     return true;
 }
 
-bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, int width, int height) {
+bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, int width,
+                                   int height) {
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
-    const std::size_t e = std::min<std::size_t>(std::size_t{1} << std::min<int>(page.pixel_bits, 8), 256);
+    const std::size_t e =
+        std::min<std::size_t>(std::size_t{1} << std::min<int>(page.pixel_bits, 8), 256);
     const Colour* palette = page.palette->entries.data();
     const PixelRect whole = PixelRect::whole(width, height);
     PageFacts facts;
@@ -105,7 +108,8 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
     // The buffer holds an older picture: only what changed since that one is converted.
     const PixelRect to_convert =
         buffer_holds_a_picture ? history_.since(frame.picture, picture, width, height) : whole;
-    convert_indexed_rect(pixel_copy_.get(), palette_copy_.data(), frame.buffer.get(), width, to_convert);
+    convert_indexed_rect(pixel_copy_.get(), palette_copy_.data(), frame.buffer.get(), width,
+                         to_convert);
     frame.picture = picture;
     frame.base_picture = frames_.shown_picture();
     frame.changed = history_.since(frame.base_picture, picture, width, height);
@@ -120,27 +124,30 @@ void DisplayRefresh::copy_page_rect(const ScreenPage& page, const PixelRect& rec
     }
     for (int y = rect.y0; y <= rect.y1; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * row_bytes + rect.x0;
-        page_memory::copy_out(pixel_copy_.get() + at, page.pixels + at, static_cast<std::size_t>(rect.width()));
+        page_memory::copy_out(pixel_copy_.get() + at, page.pixels + at,
+                              static_cast<std::size_t>(rect.width()));
     }
 }
 
-void DisplayRefresh::convert_indexed_rect(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out,
-                                          int width, const PixelRect& rect) {
+void DisplayRefresh::convert_indexed_rect(const std::uint8_t* pixels, const Colour* palette,
+                                          std::uint32_t* out, int width, const PixelRect& rect) {
     const std::array<std::uint64_t, 256> pairs = colour_pairs(palette);
     if (rect.x0 == 0 && rect.x1 == width - 1) {
         // Whole rows lie one after another: one run.
         const std::size_t start = static_cast<std::size_t>(rect.y0) * width;
-        convert_run(pixels + start, palette, pairs, out + start, static_cast<std::size_t>(rect.height()) * width);
+        convert_run(pixels + start, palette, pairs, out + start,
+                    static_cast<std::size_t>(rect.height()) * width);
         return;
     }
     for (int y = rect.y0; y <= rect.y1; ++y) {
         const std::size_t start = static_cast<std::size_t>(y) * width + rect.x0;
-        convert_run(pixels + start, palette, pairs, out + start, static_cast<std::size_t>(rect.width()));
+        convert_run(pixels + start, palette, pairs, out + start,
+                    static_cast<std::size_t>(rect.width()));
     }
 }
 
-void DisplayRefresh::convert_indexed(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out,
-                                     std::size_t n) {
+void DisplayRefresh::convert_indexed(const std::uint8_t* pixels, const Colour* palette,
+                                     std::uint32_t* out, std::size_t n) {
     convert_run(pixels, palette, colour_pairs(palette), out, n);
 }
 
@@ -155,7 +162,8 @@ std::array<std::uint64_t, 256> DisplayRefresh::colour_pairs(const Colour* palett
 }
 
 void DisplayRefresh::convert_run(const std::uint8_t* pixels, const Colour* palette,
-                                 const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out, std::size_t n) {
+                                 const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out,
+                                 std::size_t n) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t eight;
@@ -166,14 +174,15 @@ void DisplayRefresh::convert_run(const std::uint8_t* pixels, const Colour* palet
         }
         // Little-endian: byte k is pixel i + k; pack each pair into one table index.
         const std::uint64_t packed = (eight | eight >> 4) & 0x00FF00FF00FF00FFull;
-        std::uint64_t quad[4] = {pairs[packed & 0xFF], pairs[(packed >> 16) & 0xFF], pairs[(packed >> 32) & 0xFF],
-                                 pairs[(packed >> 48) & 0xFF]};
+        std::uint64_t quad[4] = {pairs[packed & 0xFF], pairs[(packed >> 16) & 0xFF],
+                                 pairs[(packed >> 32) & 0xFF], pairs[(packed >> 48) & 0xFF]};
         std::memcpy(out + i, quad, sizeof quad);
     }
     for (; i < n; ++i) out[i] = palette[pixels[i]];
 }
 
-bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height) {
+bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int width,
+                                int height) {
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height * 2;
     bool valid = handshake_.last_frame_valid.load() == 1;
     if (n != cell_copy_size_) {
@@ -187,7 +196,8 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
     }
     const Colour* palette = page.palette->entries.data();
     bool palette_changed = !valid;
-    for (std::size_t i = 0; i < 256 && !palette_changed; ++i) palette_changed = page_memory::load_u32(palette + i) != palette_copy_[i];
+    for (std::size_t i = 0; i < 256 && !palette_changed; ++i)
+        palette_changed = page_memory::load_u32(palette + i) != palette_copy_[i];
     if (palette_changed) {
         for (std::size_t i = 0; i < 256; ++i) palette_copy_[i] = page_memory::load_u32(palette + i);
         valid = false;
@@ -199,7 +209,8 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
         cursor_column = 0;
         ++cursor_row;
     }
-    const bool cursor_moved = cursor_column != last_cursor_column_ || cursor_row != last_cursor_row_;
+    const bool cursor_moved =
+        cursor_column != last_cursor_column_ || cursor_row != last_cursor_row_;
     if (valid && !cursor_moved && phase == last_blink_phase_ && phase == last_cursor_phase_ &&
         page_memory::first_difference(page.pixels, cell_copy_.get(), n) == n) {
         return false;
@@ -208,12 +219,14 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
     if (valid) {
         const DisplayFrame* previous = frames_.newest_finished_other_than(frame);
         if (previous == nullptr) {
-            show_alert(dialogs_, "Text Screen Update: Failed to locate previous frame's data for comparison");
+            show_alert(dialogs_,
+                       "Text Screen Update: Failed to locate previous frame's data for comparison");
             valid = false;
         } else if (previous->width != width || previous->height != height) {
             valid = false;
         } else {
-            std::memcpy(frame.buffer.get(), previous->buffer.get(), static_cast<std::size_t>(width) * height * 4);
+            std::memcpy(frame.buffer.get(), previous->buffer.get(),
+                        static_cast<std::size_t>(width) * height * 4);
         }
     }
     const bool blink_changed = phase != last_blink_phase_;
@@ -225,9 +238,10 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
             const std::uint8_t attribute = page_memory::load_byte(page.pixels + at + 1);
             const bool is_cursor = column == cursor_column && row == cursor_row;
             const bool was_cursor = column == last_cursor_column_ && row == last_cursor_row_;
-            const bool redraw = !valid || code != cell_copy_[at] || attribute != cell_copy_[at + 1] ||
-                                ((attribute & 0x80) && blink_changed) || (is_cursor && cursor_phase_changed) ||
-                                (was_cursor && cursor_moved);
+            const bool redraw = !valid || code != cell_copy_[at] ||
+                                attribute != cell_copy_[at + 1] ||
+                                ((attribute & 0x80) && blink_changed) ||
+                                (is_cursor && cursor_phase_changed) || (was_cursor && cursor_moved);
             if (!redraw) continue;
             cell_copy_[at] = code;
             cell_copy_[at + 1] = attribute;
@@ -247,17 +261,19 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
     return true;
 }
 
-void DisplayRefresh::paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row, std::uint8_t code,
-                                std::uint8_t attribute, bool blink_phase) {
+void DisplayRefresh::paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row,
+                                std::uint8_t code, std::uint8_t attribute, bool blink_phase) {
     const int cell_width = font_width(page.font);
     const int cell_height = font_height(page.font);
     const std::uint8_t* glyph = screen_.glyphs().rows(page.font, code);
     if (glyph == nullptr || cell_width != 8) return;  // double-width fonts are not drawn
     const std::uint8_t background = (attribute >> 4) & 7;
-    const std::uint8_t foreground = ((attribute & 0x80) && blink_phase) ? background : attribute & 15;
+    const std::uint8_t foreground =
+        ((attribute & 0x80) && blink_phase) ? background : attribute & 15;
     const Colour ink = palette_copy_[foreground];
     const Colour paper = palette_copy_[background];
-    std::uint32_t* out = frame.buffer.get() + static_cast<std::size_t>(row) * cell_height * frame.width + column * 8;
+    std::uint32_t* out =
+        frame.buffer.get() + static_cast<std::size_t>(row) * cell_height * frame.width + column * 8;
     for (int y = 0; y < cell_height; ++y, out += frame.width, glyph += 8) {
         for (int x = 0; x < 8; ++x) out[x] = glyph[x] ? ink : paper;
     }

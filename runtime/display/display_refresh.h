@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/core/frame_state.h"
 #include "runtime/display/change_history.h"
 #include "runtime/display/frame_pool.h"
-#include "runtime/core/frame_state.h"
 #include "runtime/platform/dialogs.h"
 #include "runtime/screen/display_handshake.h"
 #include "runtime/screen/screen.h"
@@ -26,30 +26,34 @@
 namespace tq {
 
 class DisplayRefresh {
-public:
-    DisplayRefresh(Screen& screen, DisplayHandshake& handshake, FramePool& frames, Dialogs& dialogs);
+  public:
+    DisplayRefresh(Screen& screen, DisplayHandshake& handshake, FramePool& frames,
+                   Dialogs& dialogs);
 
     void display_step();
     // Counted after every display pass; bit 3 is the blink and cursor phase of text pages.
     void count_display_pass() { ++display_step_count_; }
 
     // Converts indexed pixels through a palette: out[i] = palette[pixels[i]].
-    static void convert_indexed(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out, std::size_t n);
+    static void convert_indexed(const std::uint8_t* pixels, const Colour* palette,
+                                std::uint32_t* out, std::size_t n);
     // The same within a rectangle of pictures `width` pixels wide.
-    static void convert_indexed_rect(const std::uint8_t* pixels, const Colour* palette, std::uint32_t* out,
-                                     int width, const PixelRect& rect);
+    static void convert_indexed_rect(const std::uint8_t* pixels, const Colour* palette,
+                                     std::uint32_t* out, int width, const PixelRect& rect);
 
-private:
+  private:
     [[nodiscard]] bool prepare_buffer(DisplayFrame& frame, int width, int height);
     [[nodiscard]] bool build_indexed(const ScreenPage& page, DisplayFrame& frame, int width,
                                      int height);
     void copy_page_rect(const ScreenPage& page, const PixelRect& rect);
     static std::array<std::uint64_t, 256> colour_pairs(const Colour* palette);
     static void convert_run(const std::uint8_t* pixels, const Colour* palette,
-                            const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out, std::size_t n);
-    [[nodiscard]] bool build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height);
-    void paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row, std::uint8_t code,
-                    std::uint8_t attribute, bool blink_phase);
+                            const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out,
+                            std::size_t n);
+    [[nodiscard]] bool build_text(const ScreenPage& page, DisplayFrame& frame, int width,
+                                  int height);
+    void paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row,
+                    std::uint8_t code, std::uint8_t attribute, bool blink_phase);
     void answer_mode_change();
 
     Screen& screen_;

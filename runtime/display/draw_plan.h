@@ -10,16 +10,16 @@
 namespace tq {
 
 struct DrawSituation {
-    bool new_frame = false;           // a frame not shown before was taken
-    bool window_changed = false;      // resized, uncovered, or set to another mode
+    bool new_frame = false;       // a frame not shown before was taken
+    bool window_changed = false;  // resized, uncovered, or set to another mode
     bool texture_exists = false;
     // The texture holds the new frame's base picture or a newer one, at its size, unpadded:
     // uploading the frame's changed region brings it up to date.
     bool texture_holds_base = false;
-    bool changed_everywhere = false;  // the new frame's changed region is all of it
-    bool window_is_current = false;   // the window shows all that was drawn so far
-    bool regions_presentable = false; // the GL can show a rectangle of the drawing
-    bool paused = false;              // drawings are made but not shown
+    bool changed_everywhere = false;   // the new frame's changed region is all of it
+    bool window_is_current = false;    // the window shows all that was drawn so far
+    bool regions_presentable = false;  // the GL can show a rectangle of the drawing
+    bool paused = false;               // drawings are made but not shown
 };
 
 enum class Upload { nothing, changed_region, whole };

@@ -41,7 +41,8 @@ FrameChoice FramePool::take_newest_for_showing() {
     for (int i = 0; i < FRAME_COUNT; ++i) {
         if (frames[static_cast<std::size_t>(i)].state.load() == FrameStatus::shown) shown = i;
     }
-    std::int64_t bound = shown == NO_FRAME ? 0 : frames[static_cast<std::size_t>(shown)].order.load();
+    std::int64_t bound =
+        shown == NO_FRAME ? 0 : frames[static_cast<std::size_t>(shown)].order.load();
     for (;;) {
         int newest = NO_FRAME;
         for (int i = 0; i < FRAME_COUNT; ++i) {

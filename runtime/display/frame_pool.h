@@ -5,8 +5,8 @@
 // is free, the oldest ready one; the consumer takes the newest ready frame and frees only
 // frames older than the one it shows, never one being written. States and orders are
 // atomics; a frame's buffer, size, picture numbers and changed region are written only while
-// it is FrameStatus::writing, and the store of FrameStatus::ready publishes them. Moves out of ready are compare-and-swap, so
-// the two sides can never both take the same ready frame.
+// it is FrameStatus::writing, and the store of FrameStatus::ready publishes them. Moves out of
+// ready are compare-and-swap, so the two sides can never both take the same ready frame.
 #pragma once
 
 #include <array>
@@ -46,7 +46,7 @@ struct FrameChoice {
 };
 
 class FramePool {
-public:
+  public:
     std::array<DisplayFrame, FRAME_COUNT> frames;
     std::atomic<std::int64_t> next_frame_order{1};
     // Order of the frame the last display step finished or released.

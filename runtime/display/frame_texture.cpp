@@ -44,7 +44,8 @@ std::unique_ptr<std::uint32_t[]> padded_copy(
     std::memset(padded.get(), 0, count * 4);
     for (int y = 0; y < height; ++y) {
         std::uint32_t* row = padded.get() + static_cast<std::size_t>(y) * pw;
-        std::memcpy(row, pixels + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width) * 4);
+        std::memcpy(row, pixels + static_cast<std::size_t>(y) * width,
+                    static_cast<std::size_t>(width) * 4);
         if (pw > width) row[width] = row[width - 1];
     }
     if (ph > height) {
@@ -66,8 +67,8 @@ void FrameTexture::forget() {
 
 bool FrameTexture::holds_base_of(const DisplayFrame& frame) const {
     return name_ != 0 && !padded_ && !mipmapped_ && frame_width_ == frame.width &&
-           frame_height_ == frame.height && frame.base_picture > 0 && picture_ >= frame.base_picture &&
-           picture_ < frame.picture;
+           frame_height_ == frame.height && frame.base_picture > 0 &&
+           picture_ >= frame.base_picture && picture_ < frame.picture;
 }
 
 bool FrameTexture::upload_whole(const DisplayFrame& frame, int* gl_error) {
@@ -104,11 +105,13 @@ bool FrameTexture::upload_whole(const DisplayFrame& frame, int* gl_error) {
             const std::unique_ptr<std::uint32_t[]> padded = padded_copy(pixels, fw, fh, pw, ph);
             if (!padded) return false;
             clear_gl_errors();
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw, ph, 0, GL_BGRA, GL_UNSIGNED_BYTE, padded.get());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw, ph, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         padded.get());
             return glGetError() == GL_NO_ERROR;
         },
         [&] {
-            mipmap_status = gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, fw, fh, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+            mipmap_status = gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, fw, fh, GL_BGRA,
+                                              GL_UNSIGNED_BYTE, pixels);
             return mipmap_status == 0;
         });
     switch (outcome) {

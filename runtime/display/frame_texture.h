@@ -30,7 +30,7 @@ std::unique_ptr<std::uint32_t[]> padded_copy(
     const std::function<std::uint32_t*(std::size_t)>& allocate = {});
 
 class FrameTexture {
-public:
+  public:
     FrameTexture() = default;
     ~FrameTexture();
     FrameTexture(const FrameTexture&) = delete;
@@ -52,7 +52,7 @@ public:
     std::int32_t height() const { return height_; }
     bool mipmapped() const { return mipmapped_; }
 
-private:
+  private:
     void forget();
 
     unsigned name_ = 0;

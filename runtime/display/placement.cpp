@@ -47,12 +47,15 @@ Placement compute_placement(std::int32_t fw, std::int32_t fh, std::int32_t ww, s
     return p;
 }
 
-WindowRect map_to_window(const Placement& p, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+WindowRect map_to_window(const Placement& p, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                         std::int32_t y1) {
     WindowRect r;
     r.x0 = static_cast<std::int32_t>(std::nearbyint(static_cast<float>(x0) * p.scale_x)) + p.left;
     r.y0 = static_cast<std::int32_t>(std::nearbyint(static_cast<float>(y0) * p.scale_y)) + p.top;
-    const auto w = static_cast<std::int32_t>(static_cast<float>(std::abs(x1 - x0) + 1) * p.scale_x + 0.99f);
-    const auto h = static_cast<std::int32_t>(static_cast<float>(std::abs(y1 - y0) + 1) * p.scale_y + 0.99f);
+    const auto w =
+        static_cast<std::int32_t>(static_cast<float>(std::abs(x1 - x0) + 1) * p.scale_x + 0.99f);
+    const auto h =
+        static_cast<std::int32_t>(static_cast<float>(std::abs(y1 - y0) + 1) * p.scale_y + 0.99f);
     r.x1 = r.x0 + w - 1;
     r.y1 = r.y0 + h - 1;
     return r;

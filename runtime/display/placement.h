@@ -29,7 +29,7 @@ Placement compute_placement(std::int32_t frame_width, std::int32_t frame_height,
                             FullscreenMode fullscreen_mode, bool fullscreen_smooth);
 
 // Maps the frame rectangle (x0, y0)-(x1, y1) into the window by the placement.
-WindowRect map_to_window(const Placement& placement, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                         std::int32_t y1);
+WindowRect map_to_window(const Placement& placement, std::int32_t x0, std::int32_t y0,
+                         std::int32_t x1, std::int32_t y1);
 
 }  // namespace tq

@@ -5,10 +5,10 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <optional>
 
 #include "runtime/core/alerts.h"
@@ -34,8 +34,10 @@ ToolkitModifiers toolkit_modifiers() {
 [[noreturn]] void end_without_display(const char* format, va_list arguments) {
     long limit = 0;
     if (platform::out_of_file_descriptors(&limit)) {
-        std::fprintf(stderr, "tessaloquine: too many open files (the limit is %ld): cannot use the display\n",
-                     limit);
+        std::fprintf(
+            stderr,
+            "tessaloquine: too many open files (the limit is %ld): cannot use the display\n",
+            limit);
     } else {
         std::fputs("tessaloquine: ", stderr);
         std::vfprintf(stderr, format, arguments);
@@ -60,8 +62,8 @@ void on_toolkit_warning(const char* format, va_list arguments, void*) {
     std::fputs("\n", stderr);
 }
 
-void draw_quad(GLuint texture, bool mipmapped, bool smooth, float tx0, float ty0, float tx1, float ty1,
-               const WindowRect& r) {
+void draw_quad(GLuint texture, bool mipmapped, bool smooth, float tx0, float ty0, float tx1,
+               float ty1, const WindowRect& r) {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     // An alpha test that passes everything is the same as none, and llvmpipe is much
@@ -83,10 +85,10 @@ void draw_quad(GLuint texture, bool mipmapped, bool smooth, float tx0, float ty0
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
-
 }  // namespace
 
-Presentation::Presentation(FrameState& state, FramePool& frames, WindowSettings& settings, Dialogs& dialogs)
+Presentation::Presentation(FrameState& state, FramePool& frames, WindowSettings& settings,
+                           Dialogs& dialogs)
     : state_(state), frames_(frames), settings_(settings), dialogs_(dialogs) {}
 
 Presentation::~Presentation() = default;
@@ -113,18 +115,29 @@ void Presentation::open_window_and_run(int& argc, char** argv, KeyInput* keys,
     }
 
     glutDisplayFuncUcall([](void* p) { self(p).on_display(); }, this);
-    glutTimerFuncUcall(REDISPLAY_FIRST_DELAY_MS, [](int, void* p) { self(p).redisplay_timer(); }, 0, this);
+    glutTimerFuncUcall(
+        REDISPLAY_FIRST_DELAY_MS, [](int, void* p) { self(p).redisplay_timer(); }, 0, this);
     if (keys != nullptr) {
-        glutKeyboardFuncUcall([](unsigned char key, int, int, void* k) {
-            static_cast<KeyInput*>(k)->char_key_event(key, true, toolkit_modifiers());
-        }, keys);
-        glutKeyboardUpFuncUcall([](unsigned char key, int, int, void* k) {
-            static_cast<KeyInput*>(k)->char_key_event(key, false, toolkit_modifiers());
-        }, keys);
-        glutSpecialFuncUcall([](int key, int, int, void* k) { static_cast<KeyInput*>(k)->special_key_event(key, true); },
-                             keys);
-        glutSpecialUpFuncUcall([](int key, int, int, void* k) { static_cast<KeyInput*>(k)->special_key_event(key, false); },
-                               keys);
+        glutKeyboardFuncUcall(
+            [](unsigned char key, int, int, void* k) {
+                static_cast<KeyInput*>(k)->char_key_event(key, true, toolkit_modifiers());
+            },
+            keys);
+        glutKeyboardUpFuncUcall(
+            [](unsigned char key, int, int, void* k) {
+                static_cast<KeyInput*>(k)->char_key_event(key, false, toolkit_modifiers());
+            },
+            keys);
+        glutSpecialFuncUcall(
+            [](int key, int, int, void* k) {
+                static_cast<KeyInput*>(k)->special_key_event(key, true);
+            },
+            keys);
+        glutSpecialUpFuncUcall(
+            [](int key, int, int, void* k) {
+                static_cast<KeyInput*>(k)->special_key_event(key, false);
+            },
+            keys);
     }
     glutReshapeFuncUcall([](int w, int h, void* p) { self(p).on_reshape(w, h); }, this);
 
@@ -144,14 +157,16 @@ void Presentation::redisplay_timer() {
     }
     // A still picture costs nothing: the window is drawn only when there is something new,
     // and then at once, rather than through another round of the toolkit's loop.
-    if (frames_.has_ready_frame() || settings_.fullscreen_request.load() != FullscreenRequest::none ||
-        redraw_needed_) {
+    if (frames_.has_ready_frame() ||
+        settings_.fullscreen_request.load() != FullscreenRequest::none || redraw_needed_) {
         glutPostRedisplay();
     }
     // Re-armed for the whole interval: a sleep on the main thread here would only hold up its
     // key events and cost a system call each time.
     const int interval_ms = static_cast<int>(1000.0 / REDISPLAY_RATE);
-    glutTimerFuncUcall(static_cast<unsigned>(interval_ms), [](int, void* p) { self(p).redisplay_timer(); }, 0, this);
+    glutTimerFuncUcall(
+        static_cast<unsigned>(interval_ms), [](int, void* p) { self(p).redisplay_timer(); }, 0,
+        this);
 }
 
 void Presentation::on_reshape(int width, int height) {
@@ -216,8 +231,8 @@ bool Presentation::fit_window(const DisplayFrame& frame) {
 }
 
 void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
-    const Placement placement = compute_placement(frame.width, frame.height, window_width_, window_height_,
-                                                  settings_.fullscreen_mode.load(),
+    const Placement placement = compute_placement(frame.width, frame.height, window_width_,
+                                                  window_height_, settings_.fullscreen_mode.load(),
                                                   settings_.fullscreen_smooth.load() != 0);
     if (!drawing_set_up_) set_up_drawing();
     if (plan.upload == Upload::whole) {
@@ -264,9 +279,9 @@ void Presentation::draw_frame(const DisplayFrame& frame, const Placement& placem
     const auto th = static_cast<float>(frame_texture_.height());
     const std::int32_t sx1 = frame.width - 1;
     const std::int32_t sy1 = frame.height - 1;
-    draw_quad(frame_texture_.name(), frame_texture_.mipmapped(), placement.smooth, 0.01f / tw, 0.01f / th,
-              (static_cast<float>(sx1) + 0.99f) / tw, (static_cast<float>(sy1) + 0.99f) / th,
-              map_to_window(placement, 0, 0, sx1, sy1));
+    draw_quad(frame_texture_.name(), frame_texture_.mipmapped(), placement.smooth, 0.01f / tw,
+              0.01f / th, (static_cast<float>(sx1) + 0.99f) / tw,
+              (static_cast<float>(sy1) + 0.99f) / th, map_to_window(placement, 0, 0, sx1, sy1));
 }
 
 void Presentation::set_up_drawing() {
@@ -286,7 +301,6 @@ void Presentation::set_up_drawing() {
     drawing_set_up_ = true;
 }
 
-
 void Presentation::paint_bars(const Placement& placement) {
     if (black_texture_ == 0) {
         const std::uint32_t black = 0;
@@ -303,7 +317,8 @@ void Presentation::paint_bars(const Placement& placement) {
         second = {0, placement.bottom + 1, window_width_ - 1, window_height_ - 1};
     }
     for (const WindowRect& bar : {first, second}) {
-        if (bar.x1 >= bar.x0 && bar.y1 >= bar.y0) draw_quad(black_texture_, false, false, 0.01f, 0.01f, 0.99f, 0.99f, bar);
+        if (bar.x1 >= bar.x0 && bar.y1 >= bar.y0)
+            draw_quad(black_texture_, false, false, 0.01f, 0.01f, 0.99f, 0.99f, bar);
     }
 }
 

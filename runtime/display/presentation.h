@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "runtime/core/frame_state.h"
 #include "runtime/display/draw_plan.h"
 #include "runtime/display/frame_pool.h"
 #include "runtime/display/frame_texture.h"
-#include "runtime/input/key_input.h"
 #include "runtime/display/placement.h"
-#include "runtime/screen/window_settings.h"
-#include "runtime/core/frame_state.h"
+#include "runtime/input/key_input.h"
 #include "runtime/platform/dialogs.h"
+#include "runtime/screen/window_settings.h"
 
 namespace tq {
 
@@ -28,7 +28,7 @@ inline constexpr int REDISPLAY_FIRST_DELAY_MS = 8;
 inline constexpr int EXIT_DISPLAY_MODE_IMPOSSIBLE = 1;
 
 class Presentation {
-public:
+  public:
     Presentation(FrameState& state, FramePool& frames, WindowSettings& settings, Dialogs& dialogs);
     ~Presentation();
     Presentation(const Presentation&) = delete;
@@ -46,7 +46,7 @@ public:
     // The window system uncovered part of the window: the next drawing draws it all.
     void window_exposed();
 
-private:
+  private:
     // Windowed, asks the window for the frame's size; carries out a full-screen request.
     // True when the window changes or was asked to.
     bool fit_window(const DisplayFrame& frame);

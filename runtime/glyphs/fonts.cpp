@@ -25,10 +25,14 @@ GlyphTables::GlyphTables() {
 
 const std::uint8_t* GlyphTables::rows(int font, std::uint8_t code) const {
     switch (font) {
-        case FONT_8X8: return glyphs_8x8.data() + code * 64;
-        case FONT_8X14: return glyphs_8x16.data() + code * 128 + 8;
-        case FONT_8X16: return glyphs_8x16.data() + code * 128;
-        default: return nullptr;
+        case FONT_8X8:
+            return glyphs_8x8.data() + code * 64;
+        case FONT_8X14:
+            return glyphs_8x16.data() + code * 128 + 8;
+        case FONT_8X16:
+            return glyphs_8x16.data() + code * 128;
+        default:
+            return nullptr;
     }
 }
 

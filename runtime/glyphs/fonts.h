@@ -13,10 +13,15 @@ inline constexpr int FONT_8X16 = 16;
 
 // Cell size by font number; fonts 9, 15 and 17 are the double-width cells of 8, 14, 16.
 constexpr int font_width(int font) {
-    return (font == 8 || font == 14 || font == 16) ? 8 : (font == 9 || font == 15 || font == 17) ? 16 : 0;
+    return (font == 8 || font == 14 || font == 16)   ? 8
+           : (font == 9 || font == 15 || font == 17) ? 16
+                                                     : 0;
 }
 constexpr int font_height(int font) {
-    return (font == 8 || font == 9) ? 8 : (font == 14 || font == 15) ? 14 : (font == 16 || font == 17) ? 16 : 0;
+    return (font == 8 || font == 9)     ? 8
+           : (font == 14 || font == 15) ? 14
+           : (font == 16 || font == 17) ? 16
+                                        : 0;
 }
 
 // One byte per glyph pixel, 0 (background) or 255 (foreground); glyph c of the 8x16 table

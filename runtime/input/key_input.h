@@ -13,7 +13,7 @@ struct ToolkitModifiers {
 };
 
 class KeyInput {
-public:
+  public:
     virtual ~KeyInput() = default;
     // A character key as the toolkit reports it, with the modifiers it reports beside it.
     virtual void char_key_event(unsigned char key, bool pressed, ToolkitModifiers modifiers) = 0;

@@ -21,10 +21,10 @@
 #include <set>
 #include <string>
 
-#include "runtime/input/key_input.h"
-#include "runtime/screen/window_settings.h"
 #include "runtime/core/frame_state.h"
+#include "runtime/input/key_input.h"
 #include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/screen/window_settings.h"
 
 namespace tq {
 

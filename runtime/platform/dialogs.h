@@ -21,7 +21,7 @@ struct DialogRequest {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     virtual DialogAnswer show(const DialogRequest& request) = 0;
 };

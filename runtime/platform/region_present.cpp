@@ -25,7 +25,8 @@ const RegionPresenter& presenter() {
         p.drawable = glXGetCurrentDrawable();
         if (p.display == nullptr || p.drawable == None) return p;
         const char* extensions = glXQueryExtensionsString(p.display, DefaultScreen(p.display));
-        if (extensions == nullptr || std::strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr) {
+        if (extensions == nullptr ||
+            std::strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr) {
             return p;
         }
         p.copy = reinterpret_cast<CopySubBuffer>(

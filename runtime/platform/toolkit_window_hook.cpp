@@ -61,13 +61,14 @@ Bool is_close_request(Display*, XEvent* event, XPointer) {
            static_cast<Atom>(event->xclient.data.l[0]) == installed_hook->wm_delete_window;
 }
 
-Bool convert_key(Display* display, XEvent* event, xEvent* wire, WireToEvent previous, bool pressed) {
+Bool convert_key(Display* display, XEvent* event, xEvent* wire, WireToEvent previous,
+                 bool pressed) {
     const Bool keep = previous(display, event, wire);
-    if (keep && installed_hook->pause_keycode != 0 && event->xkey.keycode == installed_hook->pause_keycode &&
-        installed_hook->handlers.key) {
+    if (keep && installed_hook->pause_keycode != 0 &&
+        event->xkey.keycode == installed_hook->pause_keycode && installed_hook->handlers.key) {
         // Ctrl+Pause is Break, as on a PC keyboard.
-        installed_hook->handlers.key((event->xkey.state & ControlMask) ? ToolkitKey::break_key : ToolkitKey::pause,
-                                     pressed);
+        installed_hook->handlers.key(
+            (event->xkey.state & ControlMask) ? ToolkitKey::break_key : ToolkitKey::pause, pressed);
     }
     return keep;
 }
@@ -138,7 +139,8 @@ int on_x_error(Display* display, XErrorEvent* error) {
 
 Bool convert_expose(Display* display, XEvent* event, xEvent* wire) {
     const Bool keep = installed_hook->previous_expose(display, event, wire);
-    if (keep && event->xexpose.window == installed_hook->window && installed_hook->handlers.exposed) {
+    if (keep && event->xexpose.window == installed_hook->window &&
+        installed_hook->handlers.exposed) {
         installed_hook->handlers.exposed();
     }
     return keep;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/x11_dialog_layout.h"
 #include "runtime/glyphs/fonts.h"
+#include "runtime/platform/x11_dialog_layout.h"
 
 namespace tq::platform {
 

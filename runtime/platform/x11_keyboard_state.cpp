@@ -82,13 +82,14 @@ X11KeyboardState::Connection* X11KeyboardState::connection() {
         c->num = c->lock_source("Num Lock", XK_Num_Lock);
         c->scroll = c->lock_source("Scroll Lock", XK_Scroll_Lock);
         // Asked once here; from now on the server sends each change.
-        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbIndicatorStateNotify,
-                              XkbAllIndicatorsMask, XkbAllIndicatorsMask);
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbIndicatorStateNotify, XkbAllIndicatorsMask,
+                              XkbAllIndicatorsMask);
         XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask,
                               XkbModifierLockMask);
         XkbGetIndicatorState(display, XkbUseCoreKbd, &c->lit_indicators);
         XkbStateRec state{};
-        if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) c->locked_mods = state.locked_mods;
+        if (XkbGetState(display, XkbUseCoreKbd, &state) == Success)
+            c->locked_mods = state.locked_mods;
     }
     c->modifier_keys = find_modifier_keys(display);
     connection_ = std::move(c);

@@ -14,18 +14,38 @@ constexpr std::array<std::uint8_t, 16> GREY_RAMP = {0x00, 0x14, 0x20, 0x2D, 0x39
 // One wheel of 24 hues around the colour hexagon between a low and a high channel level:
 // blue to magenta to red to yellow to green to cyan and back towards blue.
 void add_hue_wheel(std::array<Colour, 256>& colours, int& next, unsigned low, unsigned high) {
-    const auto level = [low, high](int step) { return low + (high - low) * static_cast<unsigned>(step) / 4; };
+    const auto level = [low, high](int step) {
+        return low + (high - low) * static_cast<unsigned>(step) / 4;
+    };
     for (int hue = 0; hue < 24; ++hue) {
         const int edge = hue / 4;
         const int step = hue % 4;
         unsigned r = low, g = low, b = low;
         switch (edge) {
-            case 0: b = high; r = level(step); break;      // blue -> magenta
-            case 1: r = high; b = level(4 - step); break;  // magenta -> red
-            case 2: r = high; g = level(step); break;      // red -> yellow
-            case 3: g = high; r = level(4 - step); break;  // yellow -> green
-            case 4: g = high; b = level(step); break;      // green -> cyan
-            default: b = high; g = level(4 - step); break; // cyan -> blue
+            case 0:
+                b = high;
+                r = level(step);
+                break;  // blue -> magenta
+            case 1:
+                r = high;
+                b = level(4 - step);
+                break;  // magenta -> red
+            case 2:
+                r = high;
+                g = level(step);
+                break;  // red -> yellow
+            case 3:
+                g = high;
+                r = level(4 - step);
+                break;  // yellow -> green
+            case 4:
+                g = high;
+                b = level(step);
+                break;  // green -> cyan
+            default:
+                b = high;
+                g = level(4 - step);
+                break;  // cyan -> blue
         }
         colours[static_cast<std::size_t>(next++)] = OPAQUE | r << 16 | g << 8 | b;
     }

@@ -19,7 +19,9 @@ inline constexpr std::array<std::uint8_t, 16> MODE9_PALETTE_MAP = {0,  1,  2,  3
 constexpr std::array<Colour, 64> make_ega_colours() {
     std::array<Colour, 64> colours{};
     for (unsigned i = 0; i < 64; ++i) {
-        const auto channel = [i](unsigned bit) { return 0xAAu * ((i >> bit) & 1) + 0x55u * ((i >> (bit + 3)) & 1); };
+        const auto channel = [i](unsigned bit) {
+            return 0xAAu * ((i >> bit) & 1) + 0x55u * ((i >> (bit + 3)) & 1);
+        };
         colours[i] = OPAQUE | channel(2) << 16 | channel(1) << 8 | channel(0);
     }
     return colours;

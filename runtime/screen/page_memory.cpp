@@ -40,12 +40,20 @@ __m128i load_shared_16(const std::uint8_t* p) {
 }
 
 // The first index from i on, in steps of 64 bytes, where page and copy may differ.
-std::size_t skip_equal_blocks(const std::uint8_t* page, const std::uint8_t* copy, std::size_t i, std::size_t n) {
+std::size_t skip_equal_blocks(const std::uint8_t* page, const std::uint8_t* copy, std::size_t i,
+                              std::size_t n) {
     for (; i + 64 <= n; i += 64) {
-        const __m128i a = _mm_xor_si128(load_shared_16(page + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i)));
-        const __m128i b = _mm_xor_si128(load_shared_16(page + i + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 16)));
-        const __m128i c = _mm_xor_si128(load_shared_16(page + i + 32), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 32)));
-        const __m128i d = _mm_xor_si128(load_shared_16(page + i + 48), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 48)));
+        const __m128i a = _mm_xor_si128(
+            load_shared_16(page + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i)));
+        const __m128i b =
+            _mm_xor_si128(load_shared_16(page + i + 16),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 16)));
+        const __m128i c =
+            _mm_xor_si128(load_shared_16(page + i + 32),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 32)));
+        const __m128i d =
+            _mm_xor_si128(load_shared_16(page + i + 48),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i + 48)));
         const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
     }
@@ -53,14 +61,18 @@ std::size_t skip_equal_blocks(const std::uint8_t* page, const std::uint8_t* copy
 }
 
 // The same with 32-byte loads, 128 bytes per round, where the processor has them.
-__attribute__((target("avx2"))) std::size_t skip_equal_blocks_avx2(const std::uint8_t* page, const std::uint8_t* copy,
+__attribute__((target("avx2"))) std::size_t skip_equal_blocks_avx2(const std::uint8_t* page,
+                                                                   const std::uint8_t* copy,
                                                                    std::size_t i, std::size_t n) {
     for (; i + 128 <= n; i += 128) {
         __m256i any = _mm256_setzero_si256();
         for (std::size_t k = 0; k < 128; k += 32) {
             __m256i shared;
-            asm("vmovdqa %1, %0" : "=x"(shared) : "m"(*reinterpret_cast<const __m256i*>(page + i + k)));
-            const __m256i copied = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy + i + k));
+            asm("vmovdqa %1, %0"
+                : "=x"(shared)
+                : "m"(*reinterpret_cast<const __m256i*>(page + i + k)));
+            const __m256i copied =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy + i + k));
             any = _mm256_or_si256(any, _mm256_xor_si256(shared, copied));
         }
         if (!_mm256_testz_si256(any, any)) break;
@@ -68,7 +80,7 @@ __attribute__((target("avx2"))) std::size_t skip_equal_blocks_avx2(const std::ui
     return i;
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 #endif
 
 }  // namespace
@@ -91,7 +103,8 @@ void move(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
         }
     } else if (dst > src) {
         if (words) {
-            for (std::size_t i = n; i > 0; i -= WORD) store_word(dst + i - WORD, load_word(src + i - WORD));
+            for (std::size_t i = n; i > 0; i -= WORD)
+                store_word(dst + i - WORD, load_word(src + i - WORD));
         } else {
             for (std::size_t i = n; i > 0; --i) store_byte(dst + i - 1, load_byte(src + i - 1));
         }
@@ -101,16 +114,18 @@ void move(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
 std::size_t first_difference(const std::uint8_t* page, const std::uint8_t* copy, std::size_t n) {
     std::size_t i = 0;
 #if defined(__x86_64__)
-    if (has_avx2 && reinterpret_cast<std::uintptr_t>(page) % 32 == 0) i = skip_equal_blocks_avx2(page, copy, 0, n);
+    if (HAS_AVX2 && reinterpret_cast<std::uintptr_t>(page) % 32 == 0)
+        i = skip_equal_blocks_avx2(page, copy, 0, n);
     if (reinterpret_cast<std::uintptr_t>(page) % 16 == 0) i = skip_equal_blocks(page, copy, i, n);
 #endif
     if (word_aligned(page + i)) {
         // Four words per round keep the loop's branch count low; the page is usually unchanged.
         for (; i + 4 * WORD <= n; i += 4 * WORD) {
-            const std::uint64_t differs = (load_word(page + i) ^ private_word(copy + i)) |
-                                          (load_word(page + i + WORD) ^ private_word(copy + i + WORD)) |
-                                          (load_word(page + i + 2 * WORD) ^ private_word(copy + i + 2 * WORD)) |
-                                          (load_word(page + i + 3 * WORD) ^ private_word(copy + i + 3 * WORD));
+            const std::uint64_t differs =
+                (load_word(page + i) ^ private_word(copy + i)) |
+                (load_word(page + i + WORD) ^ private_word(copy + i + WORD)) |
+                (load_word(page + i + 2 * WORD) ^ private_word(copy + i + 2 * WORD)) |
+                (load_word(page + i + 3 * WORD) ^ private_word(copy + i + 3 * WORD));
             if (differs != 0) break;
         }
     }

@@ -20,13 +20,17 @@ inline void store_byte(std::uint8_t* p, std::uint8_t value) {
     __atomic_store_n(p, value, __ATOMIC_RELAXED);
 }
 
-inline std::uint8_t load_byte(const std::uint8_t* p) { return __atomic_load_n(p, __ATOMIC_RELAXED); }
+inline std::uint8_t load_byte(const std::uint8_t* p) {
+    return __atomic_load_n(p, __ATOMIC_RELAXED);
+}
 
 inline void store_u32(std::uint32_t* p, std::uint32_t value) {
     __atomic_store_n(p, value, __ATOMIC_RELAXED);
 }
 
-inline std::uint32_t load_u32(const std::uint32_t* p) { return __atomic_load_n(p, __ATOMIC_RELAXED); }
+inline std::uint32_t load_u32(const std::uint32_t* p) {
+    return __atomic_load_n(p, __ATOMIC_RELAXED);
+}
 
 // Sets n bytes from dst to value.
 void fill(std::uint8_t* dst, std::uint8_t value, std::size_t n);

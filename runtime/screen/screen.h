@@ -13,9 +13,9 @@
 
 #include "runtime/core/error_trap.h"
 #include "runtime/core/flag_set.h"
+#include "runtime/glyphs/fonts.h"
 #include "runtime/screen/colour_tables.h"
 #include "runtime/screen/display_handshake.h"
-#include "runtime/glyphs/fonts.h"
 #include "runtime/screen/screen_page.h"
 
 namespace tq {
@@ -41,7 +41,7 @@ using PageHandle = std::int32_t;
 inline constexpr PageHandle FIRST_PAGE_HANDLE = 2;
 
 class Screen {
-public:
+  public:
     // Builds the colour and glyph tables and the start-up text screen (80x25 cells, font 16).
     Screen(FrameState& state, ErrorTrap& errors, DisplayHandshake& handshake);
     Screen(const Screen&) = delete;
@@ -61,9 +61,10 @@ public:
     bool startup_screen_intact() const { return startup_screen_intact_; }
     ErrorTrap& errors() { return errors_; }
 
-private:
+  private:
     ScreenPage* page(PageHandle handle) {
-        return handle >= FIRST_PAGE_HANDLE ? &page_table_[static_cast<std::size_t>(handle)] : nullptr;
+        return handle >= FIRST_PAGE_HANDLE ? &page_table_[static_cast<std::size_t>(handle)]
+                                           : nullptr;
     }
     PageHandle allocate_page();
     void release_page(PageHandle handle);

@@ -21,7 +21,9 @@ namespace tq {
 // Page buffers are 64-byte aligned so that the display step can compare them a vector at a time.
 inline constexpr std::size_t PAGE_BUFFER_ALIGNMENT = 64;
 struct PageBufferDelete {
-    void operator()(std::uint64_t* p) const { ::operator delete[](p, std::align_val_t{PAGE_BUFFER_ALIGNMENT}); }
+    void operator()(std::uint64_t* p) const {
+        ::operator delete[](p, std::align_val_t{PAGE_BUFFER_ALIGNMENT});
+    }
 };
 using PageBuffer = std::unique_ptr<std::uint64_t[], PageBufferDelete>;
 

@@ -30,8 +30,10 @@ void WindowSettings::cycle_fullscreen() {
 }
 
 WindowChange window_change(FullscreenMode from, FullscreenMode to) {
-    if (from == FullscreenMode::off && to != FullscreenMode::off) return WindowChange::enter_fullscreen;
-    if (from != FullscreenMode::off && to == FullscreenMode::off) return WindowChange::leave_fullscreen;
+    if (from == FullscreenMode::off && to != FullscreenMode::off)
+        return WindowChange::enter_fullscreen;
+    if (from != FullscreenMode::off && to == FullscreenMode::off)
+        return WindowChange::leave_fullscreen;
     return WindowChange::placement_only;
 }
 

@@ -53,8 +53,9 @@ enum class WindowChange { placement_only, enter_fullscreen, leave_fullscreen };
 WindowChange window_change(FullscreenMode from, FullscreenMode to);
 
 class WindowSettings {
-public:
-    WindowSettings(FrameState& state, DisplayHandshake& handshake) : state_(state), handshake_(handshake) {}
+  public:
+    WindowSettings(FrameState& state, DisplayHandshake& handshake)
+        : state_(state), handshake_(handshake) {}
 
     void set_fullscreen(std::int32_t method, FlagSet<FullscreenGiven> given);
     void cycle_fullscreen();
@@ -74,7 +75,7 @@ public:
     std::atomic<FullscreenRequest> fullscreen_request{FullscreenRequest::none};
     std::atomic<std::int32_t> fullscreen_smooth{0};
 
-private:
+  private:
     FrameState& state_;
     DisplayHandshake& handshake_;
     std::mutex title_lock_;

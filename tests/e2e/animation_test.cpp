@@ -80,7 +80,8 @@ Shown classify(const PagePicture& page, const std::vector<CubeDrawing>& drawings
     if (lit.colours.empty()) return Shown::part_of_a_cube;
     if (lit.colours.size() != 1) return Shown::wrong;
     bool pass_colour = false;
-    for (int colour = 1; colour <= 15; ++colour) pass_colour |= lit.colours[0] == screen_colour(colour);
+    for (int colour = 1; colour <= 15; ++colour)
+        pass_colour |= lit.colours[0] == screen_colour(colour);
     if (!pass_colour) return Shown::wrong;
     std::vector<int> shown;
     for (int y = lit.box.top; y <= lit.box.bottom; ++y) {
@@ -109,8 +110,8 @@ struct Tally {
 
     std::string describe() const {
         std::ostringstream text;
-        text << pictures << " pictures: " << whole << " whole cubes, " << part
-             << " partly drawn (" << black << " of them black), " << wrong << " wrong";
+        text << pictures << " pictures: " << whole << " whole cubes, " << part << " partly drawn ("
+             << black << " of them black), " << wrong << " wrong";
         return text.str();
     }
 };
@@ -146,8 +147,7 @@ void expect_cube_shown(const Tally& tally, const char* when) {
     std::printf("%s: %s\n", when, tally.describe().c_str());
     EXPECT_GE(tally.pictures, MIN_PICTURES) << tally.describe();
     EXPECT_GE(tally.whole, MIN_WHOLE_SHARE * tally.pictures) << tally.describe();
-    EXPECT_EQ(tally.wrong, 0) << tally.describe() << "; the first saved as "
-                              << picture_file(when);
+    EXPECT_EQ(tally.wrong, 0) << tally.describe() << "; the first saved as " << picture_file(when);
 }
 
 // Guards against the cube blinking out: a frame that shows its erased half for the whole

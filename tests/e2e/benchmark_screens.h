@@ -65,7 +65,7 @@ void start_run(ProgramOnScreen& program);
 
 struct ResultScreen {
     PagePicture page;
-    std::string number_text;  // as printed, with its leading blank or sign
+    std::string number_text;                         // as printed, with its leading blank or sign
     std::chrono::steady_clock::time_point appeared;  // when a picture first showed it
 };
 

@@ -2,7 +2,6 @@
 // passes, about five seconds): the title screen, the cube animation, the result, the end
 // prompt, and the ways out and the pause during the run, under its own Xvfb with real keys.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>

@@ -2,12 +2,11 @@
 // its options, its exit status and what a script would read from it.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -123,8 +122,8 @@ TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
         EXPECT_EQ(json.value("result", -1.0), std::stod(shown)) << report;
         EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES);
         EXPECT_GE(json.value("retraces", 0), SHORT_FRAMES);
-        for (const char* member : {"frames_two_intervals", "interval_mean_ms", "interval_p99_ms",
-                                   "paused_s"}) {
+        for (const char* member :
+             {"frames_two_intervals", "interval_mean_ms", "interval_p99_ms", "paused_s"}) {
             EXPECT_TRUE(json.contains(member) && json[member].is_number()) << member;
         }
         expect_no_sanitizer_report(program.run);
@@ -148,7 +147,8 @@ TEST(CommandLineTest, ARunEndedEarlyPrintsNothing) {
 TEST(CommandLineTest, DISABLED_FullRunReport) {
     constexpr milliseconds WHOLE_RUN_BOUND{75 * 60 * 1000};
     int width = 1920, height = 1080;
-    if (const char* size = std::getenv("TQ_FULL_RUN_SCREEN")) std::sscanf(size, "%dx%d", &width, &height);
+    if (const char* size = std::getenv("TQ_FULL_RUN_SCREEN"))
+        std::sscanf(size, "%dx%d", &width, &height);
     ProgramOnScreen program(PROGRAM_PATH, width, height, {"--json"});
     ASSERT_TRUE(wait_until(
         [&] {
@@ -168,7 +168,8 @@ TEST(CommandLineTest, DISABLED_FullRunReport) {
     const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << report;
     const double result = json.value("result", 0.0);
-    const double expected = json.value("retraces", 0) * json.value("interval_mean_ms", 0.0) / 1000.0;
+    const double expected =
+        json.value("retraces", 0) * json.value("interval_mean_ms", 0.0) / 1000.0;
     std::printf("screen %dx%d, wall time from the key to the report %.1f s\n%s", width, height,
                 wall_s, report.c_str());
     std::printf("raises x mean interval = %.3f s; the result lies %.3f%% from it\n", expected,

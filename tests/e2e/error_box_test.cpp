@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/x11_dialog_layout.h"
 #include "runtime/glyphs/fonts.h"
+#include "runtime/platform/x11_dialog_layout.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/wait.h"
 #include "tests/e2e/rig/x_session.h"

@@ -47,7 +47,8 @@ int pixels_unlike(const ScreenImage& a, const ScreenImage& b) {
 ScreenImage settled_screen(XSession& x, const std::optional<ScreenImage>& before) {
     ScreenImage shown = whole_screen(x);
     if (before) {
-        wait_until([&] { return pixels_unlike(shown = whole_screen(x), *before) != 0; }, CHANGE_BOUND, POLL);
+        wait_until([&] { return pixels_unlike(shown = whole_screen(x), *before) != 0; },
+                   CHANGE_BOUND, POLL);
     }
     const auto deadline = std::chrono::steady_clock::now() + CHANGE_BOUND;
     auto steady_since = std::chrono::steady_clock::now();
@@ -90,8 +91,11 @@ TEST(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
             std::this_thread::sleep_for(COVERED_FOR);
             program.x.destroy_window(cover);
             ScreenImage everything = whole_screen(program.x);
-            wait_until([&] { return pixels_unlike(everything = whole_screen(program.x), changed_part) == 0; },
-                       CHANGE_BOUND, POLL);
+            wait_until(
+                [&] {
+                    return pixels_unlike(everything = whole_screen(program.x), changed_part) == 0;
+                },
+                CHANGE_BOUND, POLL);
             const int unlike = pixels_unlike(changed_part, everything);
             if (unlike != 0) {
                 const std::string name = std::string("presentation-") + std::to_string(mode) + "-" +

@@ -24,16 +24,17 @@ struct ProcessEnded {
 struct ProgramThreadEnded {};
 
 class FakeProcessExit : public ProcessExit {
-public:
+  public:
     [[noreturn]] void end_process(int status) override { throw ProcessEnded{status}; }
     [[noreturn]] void end_program_thread() override { throw ProgramThreadEnded{}; }
 };
 
 // Records every box and answers with a scripted answer.
 class RecordingDialogs : public Dialogs {
-public:
+  public:
     DialogAnswer show(const DialogRequest& request) override {
-        shown.push_back({std::string(request.title), std::string(request.text), request.buttons, request.level});
+        shown.push_back({std::string(request.title), std::string(request.text), request.buttons,
+                         request.level});
         return answer;
     }
 
@@ -49,7 +50,7 @@ public:
 
 // The real clock until a test sets it; then it stands still at the set time.
 class SettableClock : public platform::Clock {
-public:
+  public:
     std::int64_t elapsed_ms() const override { return elapsed_us() / 1000; }
     std::int64_t elapsed_us() const override { return set_ ? set_us_ : platform::clock_us(); }
     std::int64_t calendar_seconds() const override { return system_.calendar_seconds(); }
@@ -63,7 +64,7 @@ public:
     }
     void advance_us(std::int64_t us) { set_us(elapsed_us() + us); }
 
-private:
+  private:
     platform::SystemClock system_;
     bool set_ = false;
     std::int64_t set_us_ = 0;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-
 #include <string>
 #include <vector>
 
@@ -33,9 +32,14 @@ TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
          {"-display", ":3", "-geometry", "320x200+5+5", "-iconic"},
          CommandAction::run,
          {"-display", ":3", "-geometry", "320x200+5+5", "-iconic"},
-         false, false, false, ":3"},
+         false,
+         false,
+         false,
+         ":3"},
         {"a value that looks like our option stays a value",
-         {"-geometry", "--short"}, CommandAction::run, {"-geometry", "--short"}},
+         {"-geometry", "--short"},
+         CommandAction::run,
+         {"-geometry", "--short"}},
         {"plain words go to the toolkit", {"word", "-"}, CommandAction::run, {"word", "-"}},
         {"after -- nothing is an option", {"--", "--bogus"}, CommandAction::run, {"--bogus"}},
         {"help", {"--windowed", "--help", "--bogus"}, CommandAction::help, {}, true},
@@ -58,8 +62,8 @@ TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
         toolkit.insert(toolkit.end(), c.toolkit.begin(), c.toolkit.end());
         EXPECT_EQ(line.toolkit_arguments, toolkit);
         EXPECT_EQ(line.options.windowed, c.windowed);
-        EXPECT_EQ(line.options.workload.cycles, c.short_workload ? SHORT_WORKLOAD.cycles
-                                                                 : FULL_WORKLOAD.cycles);
+        EXPECT_EQ(line.options.workload.cycles,
+                  c.short_workload ? SHORT_WORKLOAD.cycles : FULL_WORKLOAD.cycles);
         EXPECT_EQ(line.options.report == ReportFormat::json, c.json);
         EXPECT_EQ(line.display_name, c.display);
     }

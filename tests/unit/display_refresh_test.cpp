@@ -43,7 +43,8 @@ TEST_F(DisplayFixture, BlankStartupPageIsBlack640x400) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->width, 640);
     EXPECT_EQ(frame->height, 400);
-    for (int i = 0; i < 640 * 400; ++i) ASSERT_EQ(frame->buffer[static_cast<std::size_t>(i)], 0xFF000000u) << i;
+    for (int i = 0; i < 640 * 400; ++i)
+        ASSERT_EQ(frame->buffer[static_cast<std::size_t>(i)], 0xFF000000u) << i;
 }
 
 // An unchanged page must cost no frame, yet the window must learn that a step happened.
@@ -194,9 +195,11 @@ TEST(FrameNeed, FullMatrix) {
 // Converting through the pair table must match a plain lookup, also for indexes above 15.
 TEST(ConvertIndexed, MatchesPlainLookup) {
     std::array<Colour, 256> palette;
-    for (std::size_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | static_cast<Colour>(i * 0x010203u);
+    for (std::size_t i = 0; i < 256; ++i)
+        palette[i] = 0xFF000000u | static_cast<Colour>(i * 0x010203u);
     std::vector<std::uint8_t> pixels(1003);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 37 == 0 ? 200 + i % 50 : i % 16);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i % 37 == 0 ? 200 + i % 50 : i % 16);
     std::vector<std::uint32_t> out(pixels.size());
     DisplayRefresh::convert_indexed(pixels.data(), palette.data(), out.data(), pixels.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(out[i], palette[pixels[i]]) << i;
@@ -247,7 +250,9 @@ TEST_F(DisplayFixture, TextCellChangeRepaintsTheCell) {
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 8; ++x) {
             const std::uint32_t expected = glyph[y * 8 + x] ? 0xFFFFFF55u : 0xFF0000AAu;
-            ASSERT_EQ(frame->buffer[static_cast<std::size_t>((2 * 16 + y) * 640 + 3 * 8 + x)], expected) << x << "," << y;
+            ASSERT_EQ(frame->buffer[static_cast<std::size_t>((2 * 16 + y) * 640 + 3 * 8 + x)],
+                      expected)
+                << x << "," << y;
         }
     }
     EXPECT_EQ(frame->buffer[0], 0xFF000000u);
@@ -313,7 +318,8 @@ TEST(ChangedRect, SmallestRectangleAroundEveryDifference) {
         {"equal", {}, {}},
         {"one byte", {{5, 2}}, {5, 2, 5, 2}},
         {"first and last byte of the page", {{0, 0}, {39, 5}}, {0, 0, 39, 5}},
-        {"a middle row reaches further left and right", {{20, 1}, {2, 3}, {37, 3}, {21, 4}},
+        {"a middle row reaches further left and right",
+         {{20, 1}, {2, 3}, {37, 3}, {21, 4}},
          {2, 1, 37, 4}},
         {"the last byte of a row that is not a whole word", {{39, 2}}, {39, 2, 39, 2}},
         {"first of a row ends after the last's start", {{30, 0}, {3, 1}}, {3, 0, 30, 1}},
@@ -373,7 +379,8 @@ TEST_F(DisplayFixture, FramesBuiltFromChangesEqualFullConversionsOfThePage) {
                 page_memory::store_byte(page.pixels + (y + i / 3) * 640 + x + i % 40, colour);
             }
         }
-        if (random() % 40 == 0) page_memory::store_u32(&page.palette->entries[3], 0xFF000000u | random());
+        if (random() % 40 == 0)
+            page_memory::store_u32(&page.palette->entries[3], 0xFF000000u | random());
         const DisplayFrame* built = step();
         if (built == nullptr) continue;
         std::vector<std::uint32_t> expected(640 * 350);
@@ -384,14 +391,16 @@ TEST_F(DisplayFixture, FramesBuiltFromChangesEqualFullConversionsOfThePage) {
         if (random() % 3 == 0) continue;
         const std::int64_t shown_before = frames.shown_picture();
         show_newest();
-        if (shown_picture.empty() || built->base_picture == 0 || built->base_picture > shown_before) {
+        if (shown_picture.empty() || built->base_picture == 0 ||
+            built->base_picture > shown_before) {
             shown_picture = expected;
             continue;
         }
         const PixelRect r = built->changed;
         for (int y = r.y0; y <= r.y1; ++y) {
             for (int x = r.x0; x <= r.x1; ++x) {
-                shown_picture[static_cast<std::size_t>(y * 640 + x)] = built->buffer[static_cast<std::size_t>(y * 640 + x)];
+                shown_picture[static_cast<std::size_t>(y * 640 + x)] =
+                    built->buffer[static_cast<std::size_t>(y * 640 + x)];
             }
         }
         ASSERT_EQ(shown_picture, expected) << "a change outside the changed region";

@@ -36,8 +36,9 @@ TEST_F(ScreenTest, FreshMode9Page) {
 // Mode 9's palette: brown comes from EGA colour 20, and red, green and blue must not swap.
 TEST_F(ScreenTest, Mode9Palette) {
     const Palette& palette = *set_mode9().palette;
-    const Colour expected[16] = {0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA,
-                                 0xFFAA5500, 0xFFAAAAAA, 0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF,
+    const Colour expected[16] = {0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA,
+                                 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+                                 0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF,
                                  0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
     for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(palette.entries[i], expected[i]) << i;
     EXPECT_EQ(palette.entries[16], 0u);

@@ -13,7 +13,6 @@ struct Settings {
     FrameState state;
     DisplayHandshake handshake;
     WindowSettings window{state, handshake};
-
 };
 
 // Guards what the window does for a request, every mode against every request: a switch into

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/glyphs/fonts.h"
 #include "runtime/platform/x11_dialog_box.h"
 #include "runtime/platform/x11_dialogs.h"
-#include "runtime/glyphs/fonts.h"
 
 namespace tq::platform {
 namespace {

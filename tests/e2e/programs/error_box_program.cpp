@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "runtime/core/fpe_signal.h"
 #include "runtime/app/runtime.h"
+#include "runtime/core/fpe_signal.h"
 #include "runtime/platform/process.h"
 
 namespace {

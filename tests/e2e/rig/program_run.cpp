@@ -15,9 +15,8 @@ constexpr std::chrono::milliseconds KILL_GRACE{0};
 constexpr const char* TSAN_SUPPRESSIONS = TQ_SANITIZER_SUPPRESSIONS_DIR "/tsan.supp";
 
 SpawnOptions spawn_options(const std::string& path, const std::optional<std::string>& display,
-                           const std::vector<std::string>& arguments, int stdout_fd,
-                           int stderr_fd, long open_files_limit,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& arguments, int stdout_fd, int stderr_fd,
+                           long open_files_limit, const std::vector<std::string>& environment) {
     SpawnOptions options;
     options.argv.push_back(path);
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
@@ -37,7 +36,8 @@ SpawnOptions spawn_options(const std::string& path, const std::optional<std::str
     options.env = environment_with("TSAN_OPTIONS", tsan, options.env);
     for (const std::string& entry : environment) {
         const std::size_t equals = entry.find('=');
-        options.env = environment_with(entry.substr(0, equals), entry.substr(equals + 1), options.env);
+        options.env =
+            environment_with(entry.substr(0, equals), entry.substr(equals + 1), options.env);
     }
     options.stdout_fd = stdout_fd;
     options.stderr_fd = stderr_fd;
@@ -50,8 +50,8 @@ SpawnOptions spawn_options(const std::string& path, const std::optional<std::str
 ProgramRun::ProgramRun(const std::string& path, const std::optional<std::string>& display,
                        const std::vector<std::string>& arguments, long open_files_limit,
                        const std::vector<std::string>& environment)
-    : process_(spawn_options(path, display, arguments, stdout_.fd(), stderr_.fd(),
-                             open_files_limit, environment)) {}
+    : process_(spawn_options(path, display, arguments, stdout_.fd(), stderr_.fd(), open_files_limit,
+                             environment)) {}
 
 ProgramRun::~ProgramRun() {
     process_.stop(SIGKILL, KILL_GRACE);

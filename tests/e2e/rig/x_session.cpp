@@ -249,9 +249,9 @@ void XSession::destroy_window(WindowId window) {
 
 WindowId XSession::create_plain_window() {
     const int screen = DefaultScreen(display_);
-    const Window window = XCreateSimpleWindow(display_, RootWindow(display_, screen), 10, 10, 200,
-                                              100, 0, BlackPixel(display_, screen),
-                                              WhitePixel(display_, screen));
+    const Window window =
+        XCreateSimpleWindow(display_, RootWindow(display_, screen), 10, 10, 200, 100, 0,
+                            BlackPixel(display_, screen), WhitePixel(display_, screen));
     XMapRaised(display_, window);
     XSync(display_, False);
     return window;
