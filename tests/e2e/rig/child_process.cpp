@@ -25,6 +25,19 @@ constexpr std::chrono::milliseconds EXIT_POLL{2};
 constexpr std::chrono::milliseconds REAP_BOUND{5000};
 constexpr int EXEC_FAILED_STATUS = 127;
 
+// Async-signal-safe: runs between fork and exec.
+void close_all_above_stderr_except(int kept) {
+    constexpr unsigned FIRST = STDERR_FILENO + 1;
+    constexpr unsigned LAST = ~0U;
+    if (kept < static_cast<int>(FIRST)) {
+        close_range(FIRST, LAST, 0);
+        return;
+    }
+    const auto kept_fd = static_cast<unsigned>(kept);
+    if (kept_fd > FIRST) close_range(FIRST, kept_fd - 1, 0);
+    close_range(kept_fd + 1, LAST, 0);
+}
+
 std::string resolve_executable(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
     const char* path = std::getenv("PATH");
@@ -102,6 +115,9 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
     if (pid_ == 0) {
         if (options.stdout_fd >= 0) dup2(options.stdout_fd, STDOUT_FILENO);
         if (options.stderr_fd >= 0) dup2(options.stderr_fd, STDERR_FILENO);
+        // Descriptors the test runner left open would count against the child's limit and
+        // make the start depend on who ran the test.
+        close_all_above_stderr_except(options.inherited_fd);
         if (options.inherited_fd >= 0) {
             const int flags = fcntl(options.inherited_fd, F_GETFD);
             fcntl(options.inherited_fd, F_SETFD, flags & ~FD_CLOEXEC);
