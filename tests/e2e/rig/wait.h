@@ -14,8 +14,10 @@ using std::chrono::milliseconds;
 inline constexpr milliseconds DEFAULT_POLL{5};
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool SANITIZER_BUILD = true;
 inline constexpr int SANITIZER_SLOWDOWN = 5;
 #else
+inline constexpr bool SANITIZER_BUILD = false;
 inline constexpr int SANITIZER_SLOWDOWN = 1;
 #endif
 
