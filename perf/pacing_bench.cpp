@@ -10,7 +10,8 @@
 // a sleeping wait returned (the display loop notes each raise's time), the display loop's
 // interval between raises, and the waiting thread's processor time as a share of wall time.
 // The interval's baseline, measured first on the same machine: a thread that only sleeps the
-// pass's two sleeps, as precisely as the display loop asks for, with no work between.
+// pass's two sleeps, as precisely as the display loop asks for, with no work between, as many
+// passes as there are frames (a short baseline misses the machine's rarer late wake-ups).
 //
 //   pacing_bench [--frames N] [--load]
 // --load runs two busy processes beside it, one per core of a two-core machine.
@@ -41,7 +42,6 @@ constexpr int DEFAULT_FRAMES = 10000;
 constexpr int WARM_UP_FRAMES = 20;
 constexpr int DISTANCES = 153;
 constexpr int BUSY_PROCESSES = 2;
-constexpr int BASELINE_PASSES = 1000;
 
 std::int64_t thread_cpu_us() {
     timespec t{};
@@ -78,10 +78,10 @@ std::vector<pid_t> start_busy_processes() {
 }
 
 // The display loop's two sleeps alone, on a thread of their own.
-void measure_bare_sleeps(RaiseIntervals& intervals) {
+void measure_bare_sleeps(RaiseIntervals& intervals, int passes) {
     std::thread([&] {
         platform::sleep_precisely_on_this_thread();
-        for (int i = 0; i <= BASELINE_PASSES; ++i) {
+        for (int i = 0; i <= passes; ++i) {
             platform::sleep_ms(RETRACE_INTERVAL_SLEEP_MS);
             intervals.record(platform::clock_us());
             platform::sleep_ms(RETRACE_ACTIVE_SLEEP_MS);
@@ -96,7 +96,7 @@ void measure_bare_sleeps(RaiseIntervals& intervals) {
     rig->prepare();
     const std::vector<pid_t> busy = load ? start_busy_processes() : std::vector<pid_t>{};
     const auto bare = std::make_unique<RaiseIntervals>();
-    measure_bare_sleeps(*bare);
+    measure_bare_sleeps(*bare, frames);
     rig->start_display_loop();
 
     std::vector<FrameRecord> records(static_cast<std::size_t>(frames));
