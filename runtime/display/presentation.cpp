@@ -197,7 +197,8 @@ void Presentation::on_display() {
     situation.texture_holds_base = frame_texture_.holds_base_of(frame);
     situation.changed_everywhere = frame.changed.covers(frame.width, frame.height);
     situation.window_is_current = window_is_current_;
-    situation.regions_presentable = platform::can_present_regions();
+    if (!region_presenter_) region_presenter_ = platform::RegionPresenter::for_current_context();
+    situation.regions_presentable = region_presenter_->can_present();
     situation.paused = (state_.paused.load() & 1) != 0;
     const DrawPlan plan = plan_drawing(situation);
     if (plan.draw) draw(frame, plan);
@@ -258,7 +259,7 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
         glScissor(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
         draw_frame(frame, placement);
         glDisable(GL_SCISSOR_TEST);
-        platform::present_region(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
+        region_presenter_->present(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
         window_is_current_ = true;
         return;
     }

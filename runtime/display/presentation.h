@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "runtime/core/frame_state.h"
 #include "runtime/display/draw_plan.h"
@@ -17,6 +18,7 @@
 #include "runtime/display/placement.h"
 #include "runtime/input/key_input.h"
 #include "runtime/platform/dialogs.h"
+#include "runtime/platform/region_present.h"
 #include "runtime/screen/window_settings.h"
 
 namespace tq {
@@ -72,6 +74,8 @@ class Presentation {
     bool window_is_current_ = false;
     FrameTexture frame_texture_;
     unsigned black_texture_ = 0;
+    // Looked up at the first drawing, when the window's context is current.
+    std::optional<platform::RegionPresenter> region_presenter_;
 };
 
 }  // namespace tq

@@ -3,46 +3,24 @@
 #include <GL/glx.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace tq::platform {
 
-namespace {
+static_assert(std::is_same_v<GLXDrawable, unsigned long>);
 
-using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
-
-// The window and its context never change, and every glXGetCurrent call costs a system call
-// of the GL dispatch library's: they are looked up once.
-struct RegionPresenter {
-    Display* display = nullptr;
-    GLXDrawable drawable = None;
-    CopySubBuffer copy = nullptr;
-};
-
-const RegionPresenter& presenter() {
-    static const RegionPresenter found = [] {
-        RegionPresenter p;
-        p.display = glXGetCurrentDisplay();
-        p.drawable = glXGetCurrentDrawable();
-        if (p.display == nullptr || p.drawable == None) return p;
-        const char* extensions = glXQueryExtensionsString(p.display, DefaultScreen(p.display));
-        if (extensions == nullptr ||
-            std::strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr) {
-            return p;
-        }
-        p.copy = reinterpret_cast<CopySubBuffer>(
-            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+RegionPresenter RegionPresenter::for_current_context() {
+    RegionPresenter p;
+    p.display_ = glXGetCurrentDisplay();
+    p.drawable_ = glXGetCurrentDrawable();
+    if (p.display_ == nullptr || p.drawable_ == None) return p;
+    const char* extensions = glXQueryExtensionsString(p.display_, DefaultScreen(p.display_));
+    if (extensions == nullptr || std::strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr) {
         return p;
-    }();
-    return found;
-}
-
-}  // namespace
-
-bool can_present_regions() { return presenter().copy != nullptr; }
-
-void present_region(int x, int y, int width, int height) {
-    const RegionPresenter& p = presenter();
-    p.copy(p.display, p.drawable, x, y, width, height);
+    }
+    p.copy_ = reinterpret_cast<CopySubBuffer>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    return p;
 }
 
 }  // namespace tq::platform

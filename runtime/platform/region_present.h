@@ -6,13 +6,30 @@
 // THREADING: main thread, with the toolkit's context current.
 #pragma once
 
+struct _XDisplay;  // Xlib's Display, kept out of the includers' names
+
 namespace tq::platform {
 
-// Whether present_region works with the current context. Asks once.
-bool can_present_regions();
+class RegionPresenter {
+  public:
+    // The current context's window and its copy function, looked up once: every
+    // glXGetCurrent call costs a system call of the GL dispatch library's.
+    static RegionPresenter for_current_context();
 
-// Copies the rectangle (GL window coordinates: x, y from the bottom-left corner) from the
-// back buffer to the window. Only when can_present_regions().
-void present_region(int x, int y, int width, int height);
+    bool can_present() const { return copy_ != nullptr; }
+
+    // Copies the rectangle (GL window coordinates: x, y from the bottom-left corner) from the
+    // back buffer to the window. Only when can_present().
+    void present(int x, int y, int width, int height) const {
+        copy_(display_, drawable_, x, y, width, height);
+    }
+
+  private:
+    using CopySubBuffer = void (*)(_XDisplay*, unsigned long, int, int, int, int);
+
+    _XDisplay* display_ = nullptr;
+    unsigned long drawable_ = 0;
+    CopySubBuffer copy_ = nullptr;
+};
 
 }  // namespace tq::platform
