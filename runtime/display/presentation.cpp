@@ -155,8 +155,7 @@ void Presentation::redisplay_timer() {
         glutSetWindowTitle(title->c_str());
         platform::name_toolkit_window(*title);
     }
-    // A still picture costs nothing: the window is drawn only when there is something new,
-    // and then at once, rather than through another round of the toolkit's loop.
+    // A still picture costs nothing: the window is drawn only when there is something new.
     if (frames_.has_ready_frame() ||
         settings_.fullscreen_request.load() != FullscreenRequest::none || redraw_needed_) {
         glutPostRedisplay();
