@@ -69,7 +69,11 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
     const std::size_t e =
         std::min<std::size_t>(std::size_t{1} << std::min<int>(page.pixel_bits, 8), 256);
-    const Colour* palette = page.palette->entries.data();
+    // The palette is read once: the entries compared are the entries converted with, however
+    // the program changes them meanwhile.
+    std::array<Colour, 256> palette;
+    for (std::size_t i = 0; i < e; ++i)
+        palette[i] = page_memory::load_u32(page.palette->entries.data() + i);
     const PixelRect whole = PixelRect::whole(width, height);
     PageFacts facts;
     facts.copy_fits = n == pixel_copy_size_;
@@ -81,9 +85,8 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
         }
         pixel_copy_size_ = n;
     } else {
-        for (std::size_t i = 0; i < e && !facts.palette_changed; ++i) {
-            facts.palette_changed = page_memory::load_u32(palette + i) != palette_copy_[i];
-        }
+        facts.palette_changed =
+            !std::equal(palette.begin(), palette.begin() + e, palette_copy_.begin());
     }
     facts.forced = handshake_.force_new_frame.load() != 0;
     facts.last_frame_valid = handshake_.last_frame_valid.load() == 1;
@@ -101,10 +104,10 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
         frame.picture > 0 && frame.width == width && frame.height == height;
     if (!prepare_buffer(frame, width, height)) return false;
     copy_page_rect(page, page_changed);
-    for (std::size_t i = 0; i < e; ++i) palette_copy_[i] = page_memory::load_u32(palette + i);
+    std::copy(palette.begin(), palette.begin() + e, palette_copy_.begin());
 
     const std::int64_t picture = ++pictures_built_;
-    history_.record(picture, page_changed);
+    history_.record(picture, page_changed, width, height);
     // The buffer holds an older picture: only what changed since that one is converted.
     const PixelRect to_convert =
         buffer_holds_a_picture ? history_.since(frame.picture, picture, width, height) : whole;
@@ -255,7 +258,7 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
     // Text pictures are shown only at start-up: each counts as changed everywhere.
     const PixelRect whole = PixelRect::whole(width, height);
     frame.picture = ++pictures_built_;
-    history_.record(frame.picture, whole);
+    history_.record(frame.picture, whole, width, height);
     frame.base_picture = 0;
     frame.changed = whole;
     return true;

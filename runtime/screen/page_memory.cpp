@@ -83,6 +83,14 @@ __attribute__((target("avx2"))) std::size_t skip_equal_blocks_avx2(const std::ui
 const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 #endif
 
+// The last difference at or after `from`, a byte known to have differed; `from` itself when
+// none differs any more.
+std::size_t last_difference_from(const std::uint8_t* page, const std::uint8_t* copy,
+                                 std::size_t from, std::size_t n) {
+    const std::size_t last = last_difference(page + from, copy + from, n - from);
+    return last == n - from ? from : from + last;
+}
+
 }  // namespace
 
 void fill(std::uint8_t* dst, std::uint8_t value, std::size_t n) {
@@ -150,12 +158,16 @@ std::size_t last_difference(const std::uint8_t* page, const std::uint8_t* copy, 
     return n;
 }
 
+// The page may change while it is scanned: a byte that differed in the forward scan may equal
+// the copy again by the backward one. Each backward scan therefore covers only what lies after
+// its forward scan's find and falls back on that find, so the rectangle stays inside the page.
+// Whatever it misses still differs from the copy, and the next comparison finds it.
 PixelRect changed_rect(const std::uint8_t* page, const std::uint8_t* copy, int width, int height) {
     const auto row_bytes = static_cast<std::size_t>(width);
     const std::size_t n = row_bytes * static_cast<std::size_t>(height);
     const std::size_t first = first_difference(page, copy, n);
     if (first == n) return {};
-    const std::size_t last = last_difference(page, copy, n);
+    const std::size_t last = last_difference_from(page, copy, first, n);
     PixelRect rect;
     rect.y0 = static_cast<int>(first / row_bytes);
     rect.y1 = static_cast<int>(last / row_bytes);
@@ -166,7 +178,7 @@ PixelRect changed_rect(const std::uint8_t* page, const std::uint8_t* copy, int w
         const std::size_t start = static_cast<std::size_t>(y) * row_bytes;
         const std::size_t left = first_difference(page + start, copy + start, row_bytes);
         if (left == row_bytes) continue;
-        const std::size_t right = last_difference(page + start, copy + start, row_bytes);
+        const std::size_t right = last_difference_from(page + start, copy + start, left, row_bytes);
         rect.x0 = std::min(rect.x0, static_cast<int>(left));
         rect.x1 = std::max(rect.x1, static_cast<int>(right));
     }

@@ -13,13 +13,16 @@
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/screen_image.h"
-#include "tests/e2e/rig/test_seed.h"
 #include "tests/e2e/rig/wait.h"
 #include "tests/e2e/rig/window_close.h"
 #include "tests/e2e/rig/xvfb_server.h"
+#include "tests/support/test_seed.h"
 
 namespace tq::e2e {
 namespace {
+
+using testing::test_seed;
+using testing::TestSeed;
 
 using std::chrono::milliseconds;
 

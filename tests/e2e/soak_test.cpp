@@ -15,14 +15,17 @@
 #include "tests/e2e/rig/key_storm.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
-#include "tests/e2e/rig/test_seed.h"
 #include "tests/e2e/rig/wait.h"
+#include "tests/support/test_seed.h"
 
 // Key symbols last: their macros would clash with the headers above.
 #include <X11/keysym.h>
 
 namespace tq::e2e {
 namespace {
+
+using testing::test_seed;
+using testing::TestSeed;
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;

@@ -344,7 +344,8 @@ struct HistoryCase {
 TEST(ChangeHistory, UnionOfTheChangesSinceAPictureOrTheWhole) {
     ChangeHistory history;
     for (std::int64_t p = 1; p <= 12; ++p) {
-        history.record(p, {static_cast<int>(p), 0, static_cast<int>(p), static_cast<int>(p)});
+        history.record(p, {static_cast<int>(p), 0, static_cast<int>(p), static_cast<int>(p)}, 100,
+                       50);
     }
     const PixelRect whole = PixelRect::whole(100, 50);
     const HistoryCase cases[] = {
@@ -359,6 +360,25 @@ TEST(ChangeHistory, UnionOfTheChangesSinceAPictureOrTheWhole) {
     for (const HistoryCase& c : cases) {
         EXPECT_EQ(history.since(c.since, c.picture, 100, 50), c.expected) << c.name;
     }
+}
+
+// Guards against a union of changes made at another picture size (a mode change in
+// between) reaching past the picture: converting or uploading it wrote past the buffer.
+TEST(ChangeHistory, APictureOfAnotherSizeInBetweenChangesEverything) {
+    ChangeHistory history;
+    history.record(1, {0, 0, 639, 399}, 640, 400);  // a text picture
+    history.record(2, {5, 5, 6, 6}, 640, 350);
+    history.record(3, {7, 7, 8, 8}, 640, 350);
+    const PixelRect whole = PixelRect::whole(640, 350);
+    const HistoryCase cases[] = {
+        {"since a picture of the other size", 1, 3, whole},
+        {"both of this size", 2, 3, {7, 7, 8, 8}},
+    };
+    for (const HistoryCase& c : cases) {
+        EXPECT_EQ(history.since(c.since, c.picture, 640, 350), c.expected) << c.name;
+    }
+    EXPECT_EQ(history.since(1, 3, 640, 400), PixelRect::whole(640, 400))
+        << "asked at the other size";
 }
 
 // Guards partial conversion: a frame buffer brought up to date from an older picture, and a

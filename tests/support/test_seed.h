@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-namespace tq::e2e {
+namespace tq::testing {
 
 struct TestSeed {
     unsigned given = 0;  // TQ_TEST_SEED, or the fresh seed drawn in its place
@@ -20,4 +20,4 @@ TestSeed test_seed();
 // "TQ_TEST_SEED=<given>", for a test's messages.
 std::ostream& operator<<(std::ostream& out, const TestSeed& seed);
 
-}  // namespace tq::e2e
+}  // namespace tq::testing

@@ -1,4 +1,4 @@
-#include "tests/e2e/rig/test_seed.h"
+#include "tests/support/test_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-namespace tq::e2e {
+namespace tq::testing {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::ostream& operator<<(std::ostream& out, const TestSeed& seed) {
     return out << "TQ_TEST_SEED=" << seed.given;
 }
 
-}  // namespace tq::e2e
+}  // namespace tq::testing
