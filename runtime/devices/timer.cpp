@@ -24,9 +24,12 @@ void Timer::capture_timer_origin() {
     if (t0 != -1) {
         // A calendar that does not move (a frozen or faked clock) gets the second it shows.
         const std::int64_t give_up_ms = clock_.elapsed_ms() + ORIGIN_WAIT_LIMIT_MS;
-        do {
+        t1 = clock_.calendar_seconds();
+        for (std::int64_t looks = 0;
+             t1 == t0 && looks < ORIGIN_MOST_LOOKS && clock_.elapsed_ms() < give_up_ms; ++looks) {
+            clock_.sleep_us(ORIGIN_POLL_US);
             t1 = clock_.calendar_seconds();
-        } while (t1 == t0 && clock_.elapsed_ms() < give_up_ms);
+        }
     }
     origin_.origin_clock_ms = static_cast<std::uint32_t>(clock_.elapsed_ms());
     const auto second_of_day = clock_.local_second_of_day(t1);

@@ -20,8 +20,12 @@ inline constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 inline constexpr std::uint32_t MS_PER_DAY = 86400000;
 // The key wait sleeps until a key-down wakes it, and looks at the stop request this often.
 inline constexpr int SLEEP_STOP_POLL_MS = 100;
-// The wait for the calendar's next second lasts a second at most.
-inline constexpr std::int64_t ORIGIN_WAIT_LIMIT_MS = 1000;
+// The wait for the calendar's next second looks every ORIGIN_POLL_US and gives up after
+// ORIGIN_WAIT_LIMIT_MS by the clock, or after as many looks as that time holds: a clock
+// that stands still (a faked one) cannot hold start-up.
+inline constexpr std::int64_t ORIGIN_WAIT_LIMIT_MS = 2000;
+inline constexpr std::int64_t ORIGIN_POLL_US = 100;
+inline constexpr std::int64_t ORIGIN_MOST_LOOKS = ORIGIN_WAIT_LIMIT_MS * 1000 / ORIGIN_POLL_US;
 
 struct TimerOrigin {
     // Low 32 bits of the clock at the instant the calendar's second changed.
@@ -38,8 +42,8 @@ class Timer {
   public:
     Timer(ErrorTrap& errors, const platform::Clock& clock, std::atomic<std::uint32_t>& sleep_break);
 
-    // Waits for the calendar's next second (up to one second, without sleeping) so that the
-    // origin falls on its edge; a calendar that does not move is taken as it is.
+    // Waits for the calendar's next second so that the origin falls on its edge (within
+    // about ORIGIN_POLL_US); a calendar that does not move is taken as it is.
     void capture_timer_origin();
     double timer_read();
     // Returns at the first key-down after it began, or when the program stops.

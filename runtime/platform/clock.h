@@ -28,6 +28,8 @@ class Clock {
     // Seconds since local midnight at a calendar time; nullopt when it cannot be converted.
     virtual std::optional<std::int32_t> local_second_of_day(
         std::int64_t calendar_seconds) const = 0;
+    // Sleeps about `us` microseconds of real time, for a wait that reads this clock.
+    virtual void sleep_us(std::int64_t us) const = 0;
 };
 
 class SystemClock final : public Clock {
@@ -36,6 +38,7 @@ class SystemClock final : public Clock {
     std::int64_t elapsed_us() const override { return clock_us(); }
     std::int64_t calendar_seconds() const override;
     std::optional<std::int32_t> local_second_of_day(std::int64_t calendar_seconds) const override;
+    void sleep_us(std::int64_t us) const override;
 };
 
 }  // namespace tq::platform

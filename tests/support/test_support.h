@@ -57,6 +57,7 @@ class SettableClock : public platform::Clock {
     std::optional<std::int32_t> local_second_of_day(std::int64_t seconds) const override {
         return system_.local_second_of_day(seconds);
     }
+    void sleep_us(std::int64_t us) const override { system_.sleep_us(us); }
 
     void set_us(std::int64_t us) {
         set_ = true;

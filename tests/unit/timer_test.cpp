@@ -30,6 +30,10 @@ class FakeClock : public platform::Clock {
         converted = t;
         return second_of_day;
     }
+    void sleep_us(std::int64_t us) const override {
+        ++sleeps;
+        slept_us += us;
+    }
 
     mutable std::int64_t elapsed = 5000;
     std::int64_t ms_per_calendar_read = 0;
@@ -37,6 +41,8 @@ class FakeClock : public platform::Clock {
     std::int64_t calendar = 1000;
     std::optional<std::int32_t> second_of_day;
     mutable int calendar_reads = 0;
+    mutable int sleeps = 0;
+    mutable std::int64_t slept_us = 0;
     mutable std::int64_t converted = -2;
 };
 
@@ -63,17 +69,31 @@ TEST(CaptureTimerOrigin, FallsBackWithoutCalendarOrLocalTime) {
     EXPECT_EQ(f.timer.origin().origin_day_ms, 0u);
 }
 
-TEST(CaptureTimerOrigin, TakesAFrozenCalendarAsItIsAfterASecond) {
-    // Guards against start-up spinning for ever on a calendar that never moves.
+TEST(CaptureTimerOrigin, TakesAFrozenCalendarAsItIsAfterTwoSeconds) {
+    // Guards against start-up spinning for ever on a calendar that never moves, or giving up
+    // before the next second can have come.
     TimerFixture f;
     f.clock.frozen = true;
     f.clock.ms_per_calendar_read = 10;
     f.clock.second_of_day = 12 * 3600;
     f.timer.capture_timer_origin();
-    EXPECT_EQ(f.clock.calendar_reads, 101);
+    EXPECT_EQ(f.clock.calendar_reads, 201);
     EXPECT_EQ(f.clock.converted, 1000);
-    EXPECT_EQ(f.timer.origin().origin_clock_ms, 6010u);
+    EXPECT_EQ(f.timer.origin().origin_clock_ms, 7010u);
     EXPECT_EQ(f.timer.origin().origin_day_ms, 43200000u);
+}
+
+TEST(CaptureTimerOrigin, GivesUpByCountingSleepsWhenEveryClockStandsStill) {
+    // Guards against start-up hanging when the elapsed clock is frozen too (a faked time),
+    // and against a wait that spins instead of sleeping between its looks.
+    TimerFixture f;
+    f.clock.frozen = true;
+    f.timer.capture_timer_origin();
+    EXPECT_EQ(f.clock.sleeps, ORIGIN_MOST_LOOKS);
+    EXPECT_EQ(f.clock.calendar_reads,
+              ORIGIN_MOST_LOOKS + 2);  // the second it began in, then one a look
+    EXPECT_EQ(f.clock.slept_us, ORIGIN_WAIT_LIMIT_MS * 1000);
+    EXPECT_EQ(f.clock.converted, 1000);
 }
 
 struct TimerCase {
