@@ -1,5 +1,7 @@
 #include "runtime/app/runtime_core.h"
 
+#include "runtime/platform/word_wait.h"
+
 namespace tq {
 
 RuntimeCore::RuntimeCore(const CoreOutside& outside)
@@ -9,5 +11,11 @@ RuntimeCore::RuntimeCore(const CoreOutside& outside)
       timer(errors, outside.clock, sleep_break),
       refresh(screen, handshake, frames, outside.dialogs),
       keyboard(state, sleep_break, window, outside.key_states) {}
+
+void RuntimeCore::wake_waits_for_stop() {
+    retrace.stop();
+    sleep_break.store(1);
+    platform::wake_word_waiters(sleep_break);
+}
 
 }  // namespace tq

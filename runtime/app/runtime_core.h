@@ -54,7 +54,8 @@ class RuntimeCore {
     RuntimeCore& operator=(const RuntimeCore&) = delete;
 
     FrameState state;
-    // Set by every key-down (keyboard), cleared and read by the key wait (timer).
+    // Set by every key-down (keyboard) and by the stop, cleared and read by the key wait
+    // (timer).
     std::atomic<std::uint32_t> sleep_break{0};
     Shutdown shutdown{state};
     ProcessExit& process_exit;
@@ -68,14 +69,23 @@ class RuntimeCore {
     LineDrawing lines{screen, errors};
     Timer timer;
     RandomNumbers random{state};
-    StatusPort status_port{errors, retrace};
+    StatusPort status_port{errors, program_clock, retrace};
     TextOutput text{screen};
     DisplayRefresh refresh;
     WindowSettings window{state, handshake};
     Keyboard keyboard;
     ProgramEnd program_end{state, screen, text, keyboard, process_exit};
-    DisplayLoop display_loop{state,   retrace,  raise_intervals,
-                             refresh, shutdown, [this] { keyboard.lock_key_sync(); }};
+    DisplayLoop display_loop{state,
+                             retrace,
+                             raise_intervals,
+                             refresh,
+                             shutdown,
+                             [this] { keyboard.lock_key_sync(); },
+                             [this] { wake_waits_for_stop(); }};
+
+    // The shutdown's wake, after it set the stop request (display loop): it changes the words
+    // the program's waits sleep on, so that no wait sleeps through the stop.
+    void wake_waits_for_stop();
 };
 
 }  // namespace tq

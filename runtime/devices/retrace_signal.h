@@ -2,10 +2,12 @@
 // port reports each raise to the program. A raise is a step of raise_count, so the port
 // knows a raise is pending when the count has moved since the raise it last reported.
 //
-// THREADING: raise() runs on the display-loop thread only; it never blocks and takes no lock,
-// it only wakes a waiting program thread. raise_count() and wait_for_raise_after() run on the
-// program thread (and any thread that watches the pacing). The count is an atomic written by
-// its one writer with single loads and stores.
+// THREADING: raise() runs on the display-loop thread, stop() on the thread that shuts the
+// process down; neither blocks or takes a lock, they only wake a waiting program thread.
+// raise_count() and wait_for_raise_after() run on the program thread (and any thread that
+// watches the pacing). One atomic word holds the count and the stop, so that a waiter's
+// sleep, which the kernel begins only while the word still holds the count it saw, can miss
+// neither.
 #pragma once
 
 #include <atomic>
@@ -15,25 +17,49 @@
 
 namespace tq {
 
-class RetraceSignal {
+// Raise counts are taken modulo 2^31: subtract them with raises_between.
+inline constexpr std::uint32_t RAISE_COUNT_MASK = 0x7FFFFFFF;
+
+inline std::uint32_t raises_between(std::uint32_t earlier, std::uint32_t later) {
+    return (later - earlier) & RAISE_COUNT_MASK;
+}
+
+// What the status port needs of the retrace. Tests drive the port through their own.
+class RaiseSource {
+  public:
+    virtual ~RaiseSource() = default;
+    virtual std::uint32_t raise_count() const = 0;
+    // Sleeps until a raise after the `seen` count or a stop, or about timeout_ms; may return
+    // early.
+    virtual void wait_for_raise_after(std::uint32_t seen, int timeout_ms) const = 0;
+};
+
+class RetraceSignal final : public RaiseSource {
   public:
     void raise() {
-        raises_.store(raises_.load() + 1);
-        platform::wake_word_waiters(raises_);
+        std::uint32_t word = word_.load();
+        while (!word_.compare_exchange_weak(word,
+                                            (word & STOPPED) | ((word + 1) & RAISE_COUNT_MASK))) {
+        }
+        platform::wake_word_waiters(word_);
     }
 
-    // Wakes a waiting thread without a raise, so that it looks at the stop request.
-    void wake_waiters() { platform::wake_word_waiters(raises_); }
+    // The program is stopping: every wait for a raise ends now and sleeps no more.
+    void stop() {
+        word_.fetch_or(STOPPED);
+        platform::wake_word_waiters(word_);
+    }
 
-    std::uint32_t raise_count() const { return raises_.load(); }
+    std::uint32_t raise_count() const override { return word_.load() & RAISE_COUNT_MASK; }
 
-    // Sleeps until a raise after the `seen` count, or about timeout_ms; may return early.
-    void wait_for_raise_after(std::uint32_t seen, int timeout_ms) const {
-        platform::wait_while_word_is(raises_, seen, timeout_ms);
+    void wait_for_raise_after(std::uint32_t seen, int timeout_ms) const override {
+        // Once stopped, the word never equals a count, so the wait cannot begin.
+        platform::wait_while_word_is(word_, seen & RAISE_COUNT_MASK, timeout_ms);
     }
 
   private:
-    std::atomic<std::uint32_t> raises_{0};
+    static constexpr std::uint32_t STOPPED = 0x80000000;
+    std::atomic<std::uint32_t> word_{0};
 };
 
 }  // namespace tq

@@ -11,8 +11,8 @@ bool outside_mask_range(std::int32_t mask) { return mask > 65535 || mask < -3276
 
 }  // namespace
 
-StatusPort::StatusPort(ErrorTrap& errors, RetraceSignal& retrace)
-    : errors_(errors), state_(errors.state()), clock_(errors.clock()), retrace_(retrace) {}
+StatusPort::StatusPort(ErrorTrap& errors, ProgramClock& clock, RaiseSource& retrace)
+    : errors_(errors), state_(errors.state()), clock_(clock), retrace_(retrace) {}
 
 std::int32_t StatusPort::read_port(std::int32_t port) {
     port_unsupported_ = 0;
@@ -39,7 +39,7 @@ std::int32_t StatusPort::read_status() {
         if (clock_.running_us() - first_report_us_ < RETRACE_RAISED_US) return RETRACE_BIT;
     }
     if (raises == reported_raises_) return 0;
-    raises_reported_ += raises - reported_raises_;
+    raises_reported_ += raises_between(reported_raises_, raises);
     reported_raises_ = raises;
     second_report_owed_ = true;
     first_report_us_ = clock_.running_us();
@@ -65,14 +65,14 @@ void StatusPort::wait_port(std::int32_t port, std::int32_t and_mask, std::int32_
     }
     xor_mask &= 255;
     for (;;) {
-        std::int32_t value = read_port(port);
-        if (given.has(WaitGiven::xor_mask)) value ^= xor_mask;
+        const std::int32_t status = read_port(port);
+        const std::int32_t value = given.has(WaitGiven::xor_mask) ? status ^ xor_mask : status;
         if ((value & and_mask) != 0) return;
         if (port_unsupported_ != 0) return;
         if (state_.stop_request.load() != 0) return;
-        // Until a raise, the only read that can differ is a second report still owed.
-        if (!second_report_owed_)
-            retrace_.wait_for_raise_after(reported_raises_, PORT_STOP_POLL_MS);
+        // A read that reported the retrace is followed by one that reports it again or not
+        // at all; only after a read of 0 does nothing change until the next raise.
+        if (status == 0) retrace_.wait_for_raise_after(reported_raises_, PORT_STOP_POLL_MS);
     }
 }
 

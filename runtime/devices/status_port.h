@@ -44,14 +44,14 @@ inline constexpr bool is_flag<WaitGiven> = true;
 
 class StatusPort {
   public:
-    StatusPort(ErrorTrap& errors, RetraceSignal& retrace);
+    StatusPort(ErrorTrap& errors, ProgramClock& clock, RaiseSource& retrace);
 
     // Reports each raise of the retrace twice at most, as above. Does not obey a pending
     // error: only wait_port looks.
     std::int32_t read_port(std::int32_t port);
     // Reads the port until (value XOR xor_mask) AND and_mask is nonzero (the xor only when
     // given), the port is not emulated, or the program stops; between reads that can only
-    // change with a raise it sleeps until the next raise.
+    // change with a raise (a read of 0) it sleeps until the next raise.
     void wait_port(std::int32_t port, std::int32_t and_mask, std::int32_t xor_mask,
                    FlagSet<WaitGiven> given);
 
@@ -68,7 +68,7 @@ class StatusPort {
     ErrorTrap& errors_;
     FrameState& state_;
     ProgramClock& clock_;
-    RetraceSignal& retrace_;
+    RaiseSource& retrace_;
     std::int32_t port_unsupported_ = 0;
 
     bool reads_started_ = false;

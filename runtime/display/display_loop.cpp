@@ -8,13 +8,15 @@ namespace tq {
 
 DisplayLoop::DisplayLoop(FrameState& state, RetraceSignal& retrace, RaiseIntervals& intervals,
                          DisplayRefresh& refresh, Shutdown& shutdown,
-                         std::function<void()> lock_key_sync)
+                         std::function<void()> lock_key_sync,
+                         std::function<void()> wake_waits_for_stop)
     : state_(state),
       retrace_(retrace),
       intervals_(intervals),
       refresh_(refresh),
       shutdown_(shutdown),
-      lock_key_sync_(std::move(lock_key_sync)) {}
+      lock_key_sync_(std::move(lock_key_sync)),
+      wake_waits_for_stop_(std::move(wake_waits_for_stop)) {}
 
 void DisplayLoop::run() {
     // The pass is timed by its sleeps, and the benchmark's result counts passes.
@@ -39,7 +41,7 @@ void DisplayLoop::run() {
             lock_key_sync_();
         }
     }
-    shutdown_.shutdown_process([this] { retrace_.wake_waiters(); });
+    shutdown_.shutdown_process(wake_waits_for_stop_);
 }
 
 }  // namespace tq

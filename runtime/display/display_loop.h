@@ -22,7 +22,8 @@ inline constexpr int RETRACE_ACTIVE_SLEEP_MS = 1;
 class DisplayLoop {
   public:
     DisplayLoop(FrameState& state, RetraceSignal& retrace, RaiseIntervals& intervals,
-                DisplayRefresh& refresh, Shutdown& shutdown, std::function<void()> lock_key_sync);
+                DisplayRefresh& refresh, Shutdown& shutdown, std::function<void()> lock_key_sync,
+                std::function<void()> wake_waits_for_stop);
 
     [[noreturn]] void run();
 
@@ -33,6 +34,8 @@ class DisplayLoop {
     DisplayRefresh& refresh_;
     Shutdown& shutdown_;
     std::function<void()> lock_key_sync_;
+    // Ends the retrace wait and the key wait once the stop is set, so that neither sleeps on.
+    std::function<void()> wake_waits_for_stop_;
 };
 
 }  // namespace tq

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <sstream>
@@ -9,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/platform/clock.h"
+#include "tests/support/status_port_model.h"
 #include "tests/support/test_support.h"
 
 namespace tq {
@@ -182,31 +185,60 @@ TEST(WaitPort, DoesNotReadWhileAnErrorIsPending) {
     EXPECT_EQ(f.reports_left(), 2);
 }
 
-TEST(WaitPort, EndsAtARaiseFromAnotherThread) {
-    // Guards against a wait that misses a raise made while it sleeps.
-    PortFixture f;
-    std::atomic<bool> raised{false};
-    {
-        Helper helper(f.state, std::chrono::milliseconds(30), [&] {
-            raised.store(true);
-            f.retrace.raise();
-        });
-        f.status_port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
-        EXPECT_TRUE(raised.load());
+TEST(WaitPort, EndsPromptlyAtARaiseFromAnotherThread) {
+    // Guards against a wait that misses a raise made while it sleeps, or sees it only at its
+    // next look for the stop. The fastest of three tries, so that one slow wake of a loaded
+    // machine does not count.
+    std::int64_t fastest_us = PORT_STOP_POLL_MS * 1000;
+    for (int trial = 0; trial < 3; ++trial) {
+        PortFixture f;
+        std::atomic<std::int64_t> raised_at_us{0};
+        {
+            Helper helper(f.state, std::chrono::milliseconds(30), [&] {
+                raised_at_us.store(platform::clock_us());
+                f.retrace.raise();
+            });
+            f.status_port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);
+            fastest_us = std::min(fastest_us, platform::clock_us() - raised_at_us.load());
+        }
+        EXPECT_EQ(f.state.stop_request.load(), 0);
     }
+    EXPECT_LT(fastest_us, PORT_STOP_POLL_MS * 1000 / 4);
+}
+
+TEST(WaitPort, XorFormReadsPastBothReportsWithoutSleeping) {
+    // Guards the old programs' idiom, a wait for the retrace to end before the wait for it to
+    // start: the xor form must read on past a raise's reports to the read of 0, not sleep
+    // until the next raise (which reports twice again, for ever).
+    PortFixture f;
+    testing::DrivenRaises raises;
+    StatusPort port(f.errors, f.program_clock, raises);
+    raises.on_sleep = [&] { f.state.stop_request.store(1); };
+    f.clock.set_us(0);
+    port.read_port(STATUS_PORT);
+    ++raises.count;
+    port.wait_port(STATUS_PORT, RETRACE_BIT, 0, WaitGiven::none);  // the first report
+    port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, WaitGiven::xor_mask);
+    EXPECT_EQ(raises.sleeps, 0);
+    EXPECT_EQ(raises.reads, 4);  // the start, the first report, the second report, a 0
     EXPECT_EQ(f.state.stop_request.load(), 0);
 }
 
-TEST(WaitPort, XorFormWaitsUntilNoRetraceIsReported) {
-    // Guards against the xor-mask being applied after the and-mask or not at all: the wait
-    // for bit 3 clear must read past both reports of a raise, without waiting for another.
-    PortFixture f;
-    f.clock.set_us(0);
-    Helper helper(f.state, std::chrono::milliseconds(0), [] {});  // stops a wait that hangs
-    f.raise_after_first_read();
-    f.status_port.wait_port(STATUS_PORT, RETRACE_BIT, RETRACE_BIT, WaitGiven::xor_mask);
-    EXPECT_EQ(f.reports_left(), 0);
-    EXPECT_EQ(f.state.stop_request.load(), 0);
+TEST(RetraceSignal, AStopEndsEveryWaitForARaiseEvenOneNotYetAsleep) {
+    // Guards against a stop whose wake comes between a wait's look at the stop request and
+    // its sleep: the sleep compares the word the stop changed, so it cannot begin. Without
+    // that, only the wait's timeout (ten seconds here) would end it.
+    RetraceSignal retrace;
+    retrace.raise();
+    retrace.stop();
+    const std::int64_t began_us = platform::clock_us();
+    retrace.wait_for_raise_after(retrace.raise_count(), 10000);
+    EXPECT_LT(platform::clock_us() - began_us, 1000000);
+    // The count goes on as before.
+    EXPECT_EQ(retrace.raise_count(), 1u);
+    retrace.raise();
+    EXPECT_EQ(retrace.raise_count(), 2u);
+    EXPECT_EQ(raises_between(RAISE_COUNT_MASK, 1), 2u) << "across the count's wrap";
 }
 
 TEST(WaitPort, EndsWhenTheProgramStops) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -158,6 +159,28 @@ TEST(SleepWait, IgnoresAKeyBeforeItAndEndsAtTheStop) {
     EXPECT_THROW(f.timer.sleep_wait(), testing::ProgramThreadEnded);
     stopper.join();
     EXPECT_EQ(f.sleep_break.load(), 0);
+}
+
+TEST(SleepWait, TheShutdownsWakeEndsItAtOnce) {
+    // Guards against a stop that the key wait sees only at its next look, up to
+    // SLEEP_STOP_POLL_MS later: a close at the title took that much longer to obey. The
+    // fastest of three tries, so that one slow wake of a loaded machine does not count.
+    std::int64_t fastest_us = SLEEP_STOP_POLL_MS * 1000;
+    for (int trial = 0; trial < 3; ++trial) {
+        TimerFixture f;
+        std::atomic<std::int64_t> stopped_at_us{0};
+        std::thread shutdown([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            f.state.stop_request.store(1);
+            stopped_at_us.store(platform::clock_us());
+            f.wake_waits_for_stop();
+        });
+        EXPECT_THROW(f.timer.sleep_wait(), testing::ProgramThreadEnded);
+        const std::int64_t ended_us = platform::clock_us();
+        shutdown.join();
+        fastest_us = std::min(fastest_us, ended_us - stopped_at_us.load());
+    }
+    EXPECT_LT(fastest_us, SLEEP_STOP_POLL_MS * 1000 / 4);
 }
 
 TEST(SleepWait, ReturnsAtOnceWhileAnErrorIsPending) {
