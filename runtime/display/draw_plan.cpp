@@ -4,7 +4,9 @@ namespace tq {
 
 DrawPlan plan_drawing(const DrawSituation& s) {
     DrawPlan plan;
-    if (!s.new_frame && !s.window_changed && s.texture_exists) return plan;
+    // A drawing held by Pause is still owed to the window once the pause is over.
+    const bool drawing_owed = !s.window_is_current && !s.paused;
+    if (!s.new_frame && !s.window_changed && s.texture_exists && !drawing_owed) return plan;
     plan.draw = true;
     const bool region_upload = s.new_frame && s.texture_holds_base && !s.changed_everywhere;
     if (s.new_frame || !s.texture_exists) {

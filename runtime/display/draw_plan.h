@@ -2,7 +2,8 @@
 // picture changes: a picture that stands still is neither drawn nor shown again; an
 // animation that changes a small part of the picture uploads, draws and shows only that
 // part; anything that changes the window (its size, a full-screen switch, another window
-// uncovering it) redraws and shows all of it.
+// uncovering it) redraws and shows all of it, and so does the end of a pause that held a
+// drawing back.
 //
 // THREADING: pure; the main thread's display callback asks it.
 #pragma once

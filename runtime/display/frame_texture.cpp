@@ -134,14 +134,16 @@ bool FrameTexture::upload_whole(const DisplayFrame& frame, int* gl_error) {
     return true;
 }
 
-void FrameTexture::upload_changed_region(const DisplayFrame& frame) {
+bool FrameTexture::upload_changed_region(const DisplayFrame& frame) {
     const PixelRect& r = frame.changed;
+    clear_gl_errors();
     glBindTexture(GL_TEXTURE_2D, name_);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, frame.width);
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, r.width(), r.height(), GL_BGRA, GL_UNSIGNED_BYTE,
                     frame.buffer.get() + static_cast<std::size_t>(r.y0) * frame.width + r.x0);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    picture_ = frame.picture;
+    picture_ = glGetError() == GL_NO_ERROR ? frame.picture : 0;
+    return picture_ != 0;
 }
 
 }  // namespace tq

@@ -43,8 +43,9 @@ class FrameTexture {
     // The whole frame, with the fallbacks; false when every one failed, and the error number
     // of the last (for the alert) in *gl_error.
     [[nodiscard]] bool upload_whole(const DisplayFrame& frame, int* gl_error);
-    // Only the frame's changed region; holds_base_of(frame) must be true.
-    void upload_changed_region(const DisplayFrame& frame);
+    // Only the frame's changed region; holds_base_of(frame) must be true. False when the GL
+    // refused it: the texture then holds no known picture.
+    [[nodiscard]] bool upload_changed_region(const DisplayFrame& frame);
 
     unsigned name() const { return name_; }
     // Size for texture coordinates: the padded size when padded.

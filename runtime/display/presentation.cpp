@@ -156,8 +156,11 @@ void Presentation::redisplay_timer() {
         platform::name_toolkit_window(*title);
     }
     // A still picture costs nothing: the window is drawn only when there is something new.
+    const bool held_drawing_due =
+        !window_is_current_ && frame_texture_.exists() && (state_.paused.load() & 1) == 0;
     if (frames_.has_ready_frame() ||
-        settings_.fullscreen_request.load() != FullscreenRequest::none || redraw_needed_) {
+        settings_.fullscreen_request.load() != FullscreenRequest::none || redraw_needed_ ||
+        held_drawing_due) {
         glutPostRedisplay();
     }
     // Re-armed for the whole interval: a sleep on the main thread here would only hold up its
@@ -235,14 +238,16 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
                                                   window_height_, settings_.fullscreen_mode.load(),
                                                   settings_.fullscreen_smooth.load() != 0);
     if (!drawing_set_up_) set_up_drawing();
-    if (plan.upload == Upload::whole) {
+    // A region the GL refused leaves the texture holding no known picture: upload it whole.
+    const bool region_uploaded =
+        plan.upload == Upload::changed_region && frame_texture_.upload_changed_region(frame);
+    if (plan.upload == Upload::whole ||
+        (plan.upload == Upload::changed_region && !region_uploaded)) {
         int gl_error = 0;
         if (!frame_texture_.upload_whole(frame, &gl_error)) {
             show_alert(dialogs_, "gluBuild2DMipmaps failed");
             show_alert_number(dialogs_, gl_error);
         }
-    } else if (plan.upload == Upload::changed_region) {
-        frame_texture_.upload_changed_region(frame);
     }
     if (!frame_texture_.exists()) {
         show_alert(dialogs_, "Invalid software_screen_hardware_frame!!");
