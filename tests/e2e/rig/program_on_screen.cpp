@@ -7,12 +7,13 @@ namespace tq::e2e {
 
 ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int screen_height,
                                  const std::vector<std::string>& arguments,
-                                 WindowManagement management)
+                                 WindowManagement management,
+                                 const std::vector<std::string>& environment)
     : xvfb(screen_width, screen_height),
       window_manager(management == WindowManagement::openbox
                          ? std::make_unique<WindowManager>(xvfb.display_name())
                          : nullptr),
-      run(path, xvfb.display_name(), arguments),
+      run(path, xvfb.display_name(), arguments, -1, environment),
       x(xvfb.display_name()) {
     const std::optional<WindowId> found = x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);
     if (!found) {

@@ -26,7 +26,8 @@ struct ProgramOnScreen {
     // Throws std::runtime_error when the server does not start or no window appears in time.
     ProgramOnScreen(const std::string& path, int screen_width, int screen_height,
                     const std::vector<std::string>& arguments = {},
-                    WindowManagement management = WindowManagement::none);
+                    WindowManagement management = WindowManagement::none,
+                    const std::vector<std::string>& environment = {});
 
     XvfbServer xvfb;
     std::unique_ptr<WindowManager> window_manager;  // started before the program
