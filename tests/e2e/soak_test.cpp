@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -180,6 +181,44 @@ TEST_P(SoakTest, RunUnderKeyStormEndsWithStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Soak, SoakTest, ::testing::Range(0, RUNS));
+
+// Guards against a crash that comes once in many ordinary runs (a key at the title, the
+// result, two keys), such as a race of the display step with the program's drawing. Too long
+// for CI: scripts/short-run-soak.sh runs it, TQ_SHORT_RUNS times.
+TEST(ShortRunsTest, DISABLED_ManyOrdinaryRunsEndWithStatusZero) {
+    const char* given = std::getenv("TQ_SHORT_RUNS");
+    const int runs = given != nullptr ? std::atoi(given) : 500;
+    const auto began = steady_clock::now();
+    int ended_well = 0;
+    for (int run_number = 1; run_number <= runs; ++run_number) {
+        ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+        program.x.give_focus(program.window);
+        const auto has_result = [&] {
+            return program.run.stdout_text().find("result") != std::string::npos;
+        };
+        // The title comes within start-up's wait for the next second; a key before it is not
+        // seen, so another follows until the run has its result.
+        const auto start = steady_clock::now();
+        while (!has_result() && program.run.wait_exit(milliseconds{0}).running() &&
+               steady_clock::now() - start < RUN_BOUND) {
+            program.x.press_key(XK_space);
+            std::this_thread::sleep_for(milliseconds{1500});
+        }
+        program.x.press_key(XK_space);
+        std::this_thread::sleep_for(milliseconds{300});
+        program.x.press_key(XK_space);
+        const ExitStatus status = program.run.wait_exit(END_BOUND);
+        EXPECT_TRUE(status.exited_with(0) && has_result())
+            << "run " << run_number << ": " << status << "\n"
+            << program.run.stderr_text();
+        ended_well += status.exited_with(0) && has_result();
+    }
+    const auto minutes =
+        std::chrono::duration_cast<std::chrono::seconds>(steady_clock::now() - began).count() /
+        60.0;
+    std::printf("%d of %d short runs ended with their result and status 0, in %.1f minutes\n",
+                ended_well, runs, minutes);
+}
 
 }  // namespace
 }  // namespace tq::e2e
