@@ -21,10 +21,18 @@
 namespace tq {
 namespace {
 
-// TQ_ADVERSARY_STEPS display steps, or a number that keeps the test short in every build.
+// TQ_ADVERSARY_STEPS display steps, or a number that keeps the test within a minute in every
+// build: under the thread sanitizer a step with the writer beside it costs milliseconds.
+#if defined(__SANITIZE_THREAD__)
+constexpr long DEFAULT_ADVERSARY_STEPS = 5000;
+#else
+constexpr long DEFAULT_ADVERSARY_STEPS = 50000;
+#endif
+
 long adversary_steps() {
     const char* given = std::getenv("TQ_ADVERSARY_STEPS");
-    return given != nullptr && *given != '\0' ? std::strtol(given, nullptr, 10) : 20000;
+    return given != nullptr && *given != '\0' ? std::strtol(given, nullptr, 10)
+                                              : DEFAULT_ADVERSARY_STEPS;
 }
 
 bool inside(const PixelRect& r, int width, int height) {
