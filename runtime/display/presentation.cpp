@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "runtime/core/alerts.h"
+#include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/region_present.h"
 #include "runtime/platform/toolkit_window_hook.h"
@@ -106,6 +107,7 @@ void Presentation::open_window_and_run(int& argc, char** argv, KeyInput* keys,
     }
     const std::string title = settings_.title_for_new_window();
     glutCreateWindow(title.c_str());
+    size_wait_.asked(STARTUP_WINDOW_WIDTH, STARTUP_WINDOW_HEIGHT, platform::clock_ms());
     platform::name_toolkit_window(title);
     state_.window_exists.store(1);
 
@@ -174,7 +176,7 @@ void Presentation::redisplay_timer() {
 void Presentation::on_reshape(int width, int height) {
     window_width_ = width;
     window_height_ = height;
-    resize_pending_ = false;
+    size_wait_.answered();
     redraw_needed_ = true;
     drawing_set_up_ = false;
 }
@@ -209,23 +211,25 @@ void Presentation::on_display() {
 
 bool Presentation::fit_window(const DisplayFrame& frame) {
     bool changed = false;
-    // Windowed, the window takes the frame's size.
+    const std::int64_t now_ms = platform::clock_ms();
+    // Windowed, the window is asked for the frame's size; what the manager grants stays.
     if (settings_.fullscreen_mode.load() == FullscreenMode::off &&
         settings_.fullscreen_request.load() == FullscreenRequest::none &&
-        (window_width_ != frame.width || window_height_ != frame.height)) {
+        size_wait_.should_ask(frame.width, frame.height, window_width_, window_height_)) {
         glutReshapeWindow(frame.width, frame.height);
         glutPostRedisplay();
-        resize_pending_ = true;
+        size_wait_.asked(frame.width, frame.height, now_ms);
         changed = true;
     }
-    if (resize_pending_) return changed;
+    if (size_wait_.holds_requests(now_ms)) return changed;
     const std::optional<WindowChange> change = settings_.carry_out_request();
     if (!change) return changed;
     if (*change == WindowChange::leave_fullscreen) {
-        resize_pending_ = true;
+        size_wait_.asked(frame.width, frame.height, now_ms);
         glutReshapeWindow(frame.width, frame.height);
         glutPostRedisplay();
     } else if (*change == WindowChange::enter_fullscreen) {
+        size_wait_.forget();
         glutFullScreen();
         // Applied after the full-screen switch, which would leave the window off the corner.
         if (platform::toolkit_window_unmanaged()) glutPositionWindow(0, 0);
@@ -233,10 +237,21 @@ bool Presentation::fit_window(const DisplayFrame& frame) {
     return true;
 }
 
+Placement Presentation::place(const DisplayFrame& frame) const {
+    FullscreenMode mode = settings_.fullscreen_mode.load();
+    bool smooth = settings_.fullscreen_smooth.load() != 0;
+    // A windowed window that the manager sized otherwise than asked shows the whole picture,
+    // its shape kept; while the answer is awaited, the picture stays unscaled in the corner.
+    if (mode == FullscreenMode::off && !size_wait_.holds_requests(platform::clock_ms())) {
+        mode = FullscreenMode::square;
+        smooth = false;
+    }
+    return compute_placement(frame.width, frame.height, window_width_, window_height_, mode,
+                             smooth);
+}
+
 void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
-    const Placement placement = compute_placement(frame.width, frame.height, window_width_,
-                                                  window_height_, settings_.fullscreen_mode.load(),
-                                                  settings_.fullscreen_smooth.load() != 0);
+    const Placement placement = place(frame);
     if (!drawing_set_up_) set_up_drawing();
     // A region the GL refused leaves the texture holding no known picture: upload it whole.
     const bool region_uploaded =

@@ -16,6 +16,7 @@
 #include "runtime/display/frame_pool.h"
 #include "runtime/display/frame_texture.h"
 #include "runtime/display/placement.h"
+#include "runtime/display/window_size_wait.h"
 #include "runtime/input/key_input.h"
 #include "runtime/platform/dialogs.h"
 #include "runtime/platform/region_present.h"
@@ -52,6 +53,8 @@ class Presentation {
     // Windowed, asks the window for the frame's size; carries out a full-screen request.
     // True when the window changes or was asked to.
     bool fit_window(const DisplayFrame& frame);
+    // Where the frame goes in the window as it is now.
+    Placement place(const DisplayFrame& frame) const;
     void draw(const DisplayFrame& frame, const DrawPlan& plan);
     void draw_frame(const DisplayFrame& frame, const Placement& placement);
     WindowRect clamp_to_window(const WindowRect& rect) const;
@@ -65,7 +68,7 @@ class Presentation {
 
     std::int32_t window_width_ = STARTUP_WINDOW_WIDTH;
     std::int32_t window_height_ = STARTUP_WINDOW_HEIGHT;
-    bool resize_pending_ = true;
+    WindowSizeWait size_wait_;
     // Resized or uncovered since the last drawing: draw and show everything.
     bool redraw_needed_ = false;
     bool drawing_set_up_ = false;

@@ -10,9 +10,12 @@ ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int 
                                  WindowManagement management,
                                  const std::vector<std::string>& environment)
     : xvfb(screen_width, screen_height),
-      window_manager(management == WindowManagement::openbox
-                         ? std::make_unique<WindowManager>(xvfb.display_name())
-                         : nullptr),
+      window_manager(management == WindowManagement::none
+                         ? nullptr
+                         : std::make_unique<WindowManager>(xvfb.display_name(),
+                                                           management == WindowManagement::i3
+                                                               ? ManagerKind::i3
+                                                               : ManagerKind::openbox)),
       run(path, xvfb.display_name(), arguments, -1, environment),
       x(xvfb.display_name()) {
     const std::optional<WindowId> found = x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);

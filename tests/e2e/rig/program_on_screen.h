@@ -20,7 +20,7 @@ namespace tq::e2e {
 // Start-up of the program up to its window, generous for sanitizer builds on a busy machine.
 inline constexpr std::chrono::milliseconds WINDOW_APPEAR_BOUND{20000};
 
-enum class WindowManagement { none, openbox };
+enum class WindowManagement { none, openbox, i3 };
 
 struct ProgramOnScreen {
     // Throws std::runtime_error when the server does not start or no window appears in time.

@@ -1,12 +1,18 @@
 #include "tests/e2e/rig/window_manager.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 #include "tests/e2e/rig/wait.h"
+
+// Xlib last: its macros would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace tq::e2e {
 
@@ -34,18 +40,28 @@ bool managed(const std::string& display_name) {
 
 }  // namespace
 
-WindowManager::WindowManager(const std::string& display_name) {
+WindowManager::WindowManager(const std::string& display_name, ManagerKind kind) {
     SpawnOptions options;
-    options.argv = {"openbox", "--sm-disable"};
+    if (kind == ManagerKind::i3) {
+        // A config of its own, so that no first-run wizard asks for one; no bar either.
+        config_path_ = ::testing::TempDir() + "i3-" + std::to_string(getpid()) + ".config";
+        std::ofstream(config_path_) << "# i3 config file (v4)\nfont pango:monospace 8\n";
+        options.argv = {"i3", "-c", config_path_};
+    } else {
+        options.argv = {"openbox", "--sm-disable"};
+    }
     options.env = environment_with("DISPLAY", display_name);
     options.stdout_fd = log_.fd();
     options.stderr_fd = log_.fd();
     process_ = std::make_unique<ChildProcess>(options);
     if (!wait_until([&] { return managed(display_name); }, MANAGER_READY_BOUND, READY_POLL)) {
-        throw std::runtime_error("openbox did not come up: " + log_.text());
+        throw std::runtime_error(options.argv[0] + " did not come up: " + log_.text());
     }
 }
 
-WindowManager::~WindowManager() { process_->stop(SIGTERM, MANAGER_STOP_GRACE); }
+WindowManager::~WindowManager() {
+    process_->stop(SIGTERM, MANAGER_STOP_GRACE);
+    if (!config_path_.empty()) std::remove(config_path_.c_str());
+}
 
 }  // namespace tq::e2e

@@ -1,5 +1,7 @@
-// A real window manager (openbox) on a test's X server, for the cases that only happen under
-// one: frames around windows, focus moving between clients. Stopped when the object goes.
+// A real window manager on a test's X server, for the cases that only happen under one:
+// frames around windows, focus moving between clients, sizes a manager refuses. openbox
+// stacks windows; i3 tiles them and grants a window no size of its own. Stopped when the
+// object goes.
 //
 // THREADING: the test thread only.
 #pragma once
@@ -12,17 +14,21 @@
 
 namespace tq::e2e {
 
+enum class ManagerKind { openbox, i3 };
+
 class WindowManager {
   public:
     // Starts it on `display_name` and waits until it manages the screen. Throws
     // std::runtime_error when it does not.
-    explicit WindowManager(const std::string& display_name);
+    explicit WindowManager(const std::string& display_name,
+                           ManagerKind kind = ManagerKind::openbox);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
   private:
     OutputFile log_;
+    std::string config_path_;
     std::unique_ptr<ChildProcess> process_;
 };
 

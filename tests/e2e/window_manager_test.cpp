@@ -1,0 +1,174 @@
+// End-to-end test of Alt+Enter under window managers that refuse the windowed size: i3 tiles
+// every window, and openbox keeps a maximised window at its size. Every step of the cycle
+// must be carried out promptly and show the whole picture where the placement puts it, the
+// windowed one included (scaled to the window the manager granted, its shape kept).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "runtime/display/placement.h"
+#include "tests/e2e/rig/program_on_screen.h"
+#include "tests/e2e/rig/wait.h"
+
+// Xlib last: its macros would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace tq::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A screen of another shape than the page, so that each placement puts the diagonal apart.
+constexpr int SCREEN_WIDTH = 1280;
+constexpr int SCREEN_HEIGHT = 1024;
+constexpr int PAGE_WIDTH = 640;
+constexpr int PAGE_HEIGHT = 350;
+// The stand-in program's white diagonal, in page pixels.
+constexpr int DIAGONAL_X0 = 270, DIAGONAL_Y0 = 100, DIAGONAL_X1 = 369, DIAGONAL_Y1 = 199;
+constexpr int TOLERANCE = 3;  // smoothing and rounding at the ends
+constexpr milliseconds FIRST_PICTURE_BOUND = answer_bound(milliseconds{10000});
+constexpr milliseconds STEP_BOUND = answer_bound(milliseconds{1000});
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+
+// Where the diagonal's bright pixels are on the screen, within the window (a manager's frame
+// around it has bright pixels of its own).
+Box diagonal_on_screen(XSession& x, WindowId window) {
+    const std::optional<WindowInfo> info = x.window_info(window);
+    if (!info) return {};
+    const ScreenImage image = x.read_screen(info->rect);
+    Box box;
+    for (int y = 0; y < image.rect.height; ++y) {
+        for (int x0 = 0; x0 < image.rect.width; ++x0) {
+            const std::uint32_t p =
+                image.pixels[static_cast<std::size_t>(y * image.rect.width + x0)];
+            if (((p >> 16) & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 && (p & 0xFF) > 0xA0) {
+                box.x0 = std::min(box.x0, image.rect.x + x0);
+                box.y0 = std::min(box.y0, image.rect.y + y);
+                box.x1 = std::max(box.x1, image.rect.x + x0);
+                box.y1 = std::max(box.y1, image.rect.y + y);
+            }
+        }
+    }
+    return box;
+}
+
+// Where the placement puts the diagonal in the window as it is now, on the screen.
+std::optional<Box> expected_diagonal(XSession& x, WindowId window, FullscreenMode mode) {
+    const std::optional<WindowInfo> info = x.window_info(window);
+    if (!info) return std::nullopt;
+    const int ww = info->rect.width, wh = info->rect.height;
+    // Windowed in a window of another size: the whole picture, its shape kept.
+    if (mode == FullscreenMode::off && (ww != PAGE_WIDTH || wh != PAGE_HEIGHT))
+        mode = FullscreenMode::square;
+    const Placement p = compute_placement(PAGE_WIDTH, PAGE_HEIGHT, ww, wh, mode, false);
+    const WindowRect r = map_to_window(p, DIAGONAL_X0, DIAGONAL_Y0, DIAGONAL_X1, DIAGONAL_Y1);
+    return Box{info->rect.x + r.x0, info->rect.y + r.y0, info->rect.x + r.x1, info->rect.y + r.y1};
+}
+
+bool near(const Box& a, const Box& b) {
+    return std::abs(a.x0 - b.x0) <= TOLERANCE && std::abs(a.y0 - b.y0) <= TOLERANCE &&
+           std::abs(a.x1 - b.x1) <= TOLERANCE && std::abs(a.y1 - b.y1) <= TOLERANCE;
+}
+
+std::string describe(const Box& b) {
+    std::ostringstream out;
+    out << "(" << b.x0 << "," << b.y0 << ")-(" << b.x1 << "," << b.y1 << ")";
+    return out.str();
+}
+
+// What a user's maximise button asks of an EWMH window manager.
+void maximise(const std::string& display_name, WindowId window) {
+    Display* display = XOpenDisplay(display_name.c_str());
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+struct ManagerCase {
+    const char* name;
+    WindowManagement management;
+    bool maximise_when_windowed;
+};
+
+void PrintTo(const ManagerCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedSizeTest : public ::testing::TestWithParam<ManagerCase> {};
+
+// Guards against Alt+Enter waiting for ever for a windowed size the manager never grants
+// (the picture stuck unscaled in the corner, every later key ignored), and against a
+// windowed picture that does not fit the window it got.
+TEST_P(RefusedSizeTest, EveryAltEnterStepIsCarriedOutAndShowsTheWholePicture) {
+    const ManagerCase& c = GetParam();
+    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {}, c.management);
+    program.x.give_focus(program.window);
+    const auto shows = [&](FullscreenMode mode) {
+        const std::optional<Box> expected = expected_diagonal(program.x, program.window, mode);
+        return expected && near(diagonal_on_screen(program.x, program.window), *expected);
+    };
+    // The stand-in asks for full screen, stretched, once its start-up screen has been seen.
+    ASSERT_TRUE(wait_until([&] { return shows(FullscreenMode::stretch); }, FIRST_PICTURE_BOUND,
+                           milliseconds{50}))
+        << describe(diagonal_on_screen(program.x, program.window));
+    // Stretched smoothed, square, square smoothed, windowed, and round again.
+    const FullscreenMode cycle[] = {FullscreenMode::stretch, FullscreenMode::square,
+                                    FullscreenMode::square, FullscreenMode::off,
+                                    FullscreenMode::stretch};
+    for (int round = 0; round < 2; ++round) {
+        for (int step = 0; step < 5; ++step) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", step " << step);
+            program.x.give_focus(program.window);
+            program.x.press_key(XK_Return, {XK_Alt_L});
+            const FullscreenMode mode = cycle[step];
+            const bool shown =
+                wait_until([&] { return shows(mode); }, STEP_BOUND, milliseconds{20});
+            const std::optional<Box> expected = expected_diagonal(program.x, program.window, mode);
+            EXPECT_TRUE(shown) << "shown "
+                               << describe(diagonal_on_screen(program.x, program.window))
+                               << ", expected " << (expected ? describe(*expected) : "no window");
+            if (mode == FullscreenMode::off && c.maximise_when_windowed && round == 0) {
+                maximise(program.xvfb.display_name(), program.window);
+                EXPECT_TRUE(wait_until(
+                    [&] {
+                        const std::optional<WindowInfo> info =
+                            program.x.window_info(program.window);
+                        return info && info->rect.width > PAGE_WIDTH;
+                    },
+                    STEP_BOUND));
+                EXPECT_TRUE(wait_until([&] { return shows(mode); }, STEP_BOUND, milliseconds{20}))
+                    << "the maximised window's picture";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, RefusedSizeTest,
+    ::testing::Values(ManagerCase{"tiling", WindowManagement::i3, false},
+                      ManagerCase{"maximised", WindowManagement::openbox, true}),
+    [](const ::testing::TestParamInfo<ManagerCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tq::e2e
