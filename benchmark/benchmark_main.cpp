@@ -18,6 +18,9 @@ constexpr int EXIT_BAD_OPTION = 2;
 }  // namespace
 
 void benchmark_main(int argc, char** argv, const Workload& default_workload) {
+    // First, before anything opens a file that could take the number of a closed one.
+    const platform::ClosedStandardDescriptors closed = platform::hold_closed_standard_descriptors();
+    platform::ignore_broken_pipes();
     const std::vector<std::string> arguments(argv, argv + argc);
     // Kept until the process ends: the toolkit holds on to the argument vector.
     const auto* line = new CommandLine(parse_command_line(arguments, default_workload));
@@ -48,8 +51,10 @@ void benchmark_main(int argc, char** argv, const Workload& default_workload) {
     auto* runtime = new Runtime();
     if (!line->display_name.empty()) runtime->use_display(line->display_name);
     const RunOptions options = line->options;
+    const StandardOutput output =
+        closed.output ? StandardOutput::closed_at_start : StandardOutput::open;
     runtime->start(static_cast<int>(line->toolkit_arguments.size()), toolkit_argv->data(),
-                   [options](RuntimeCore& rt) { run_benchmark(rt, options); });
+                   [options, output](RuntimeCore& rt) { run_benchmark(rt, options, output); });
 }
 
 }  // namespace tq

@@ -15,6 +15,10 @@ constexpr std::array<std::string_view, 2> TOOLKIT_OPTIONS_WITH_VALUE = {"-displa
 constexpr std::array<std::string_view, 5> TOOLKIT_FLAGS = {"-iconic", "-sync", "-direct",
                                                            "-indirect", "-gldebug"};
 
+// How much of an argument a message shows: enough to recognise it, and one line however long
+// the argument is.
+constexpr std::size_t SHOWN_ARGUMENT_BYTES = 40;
+
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& options, std::string_view argument) {
     return std::find(options.begin(), options.end(), argument) != options.end();
@@ -29,6 +33,23 @@ CommandLine usage_error(std::string error) {
 
 }  // namespace
 
+std::string quoted_argument(std::string_view argument) {
+    std::size_t shown = argument.size();
+    if (shown > SHOWN_ARGUMENT_BYTES) {
+        shown = SHOWN_ARGUMENT_BYTES;
+        // Not through a UTF-8 character: back to the first byte of the one the cut falls in.
+        while (shown > 0 && (static_cast<unsigned char>(argument[shown]) & 0xC0) == 0x80) --shown;
+    }
+    std::string text = "'";
+    for (const char c : argument.substr(0, shown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    text += '\'';
+    if (shown < argument.size()) text += "... (" + std::to_string(argument.size()) + " bytes)";
+    return text;
+}
+
 CommandLine parse_command_line(const std::vector<std::string>& arguments,
                                const Workload& default_workload) {
     CommandLine line;
@@ -37,8 +58,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments,
     bool options_ended = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        // The program takes no arguments but options: a plain word is a mistyped option (a
+        // `short` would start the half-hour run) or a stray one, never something to hand on.
         if (options_ended || argument.size() < 2 || argument[0] != '-') {
-            line.toolkit_arguments.push_back(argument);
+            return usage_error("unexpected argument " + quoted_argument(argument));
         } else if (argument == "--") {
             options_ended = true;
         } else if (argument == "--help") {
@@ -63,7 +86,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments,
         } else if (among(TOOLKIT_FLAGS, argument)) {
             line.toolkit_arguments.push_back(argument);
         } else {
-            return usage_error("unknown option '" + argument + "'");
+            return usage_error("unknown option " + quoted_argument(argument));
         }
     }
     return line;
@@ -91,7 +114,7 @@ Keys:
 
 A completed run prints its result and the figures behind it on standard output.
 Exit status: 0 when the program ends, however it is ended; 1 without a usable display;
-2 for a bad option.
+2 for a bad option or argument; 3 when the report could not be written.
 )";
 }
 

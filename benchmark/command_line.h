@@ -1,10 +1,12 @@
 // The benchmark's command line: its own options, and the window toolkit's, which are handed
-// on. A plain start without options runs the benchmark as it always has.
+// on; anything else is refused. A plain start without options runs the benchmark as it
+// always has.
 //
 // THREADING: main thread, before start-up. Pure.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "benchmark/run_options.h"
@@ -26,6 +28,10 @@ struct CommandLine {
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments,
                                const Workload& default_workload);
+
+// An argument as a message names it: in quotes, control characters as '?', and cut short
+// (with its length given) when it is long. Pure.
+std::string quoted_argument(std::string_view argument);
 
 std::string usage_text(const std::string& program_name);
 std::string version_text();

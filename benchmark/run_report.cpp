@@ -1,8 +1,12 @@
 #include "benchmark/run_report.h"
 
+#include <stdio_ext.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace tq {
 
@@ -48,6 +52,20 @@ std::string format_report(const RunFigures& f, std::string_view result_text, Rep
                   static_cast<int>(result_text.size()), result_text.data(), f.frames, f.retraces,
                   f.frames_two_intervals, f.interval_mean_ms, f.interval_p99_ms, f.paused_s);
     return text;
+}
+
+std::string write_report(std::FILE* out, std::string_view report) {
+    errno = 0;
+    // A full device or a reader that has gone shows only at the flush, the buffer being
+    // larger than the report.
+    if (std::fwrite(report.data(), 1, report.size(), out) == report.size() &&
+        std::fflush(out) == 0) {
+        return {};
+    }
+    const int error = errno != 0 ? errno : EIO;
+    __fpurge(out);
+    std::clearerr(out);
+    return std::strerror(error);
 }
 
 RunReport::RunReport(const RaiseIntervals& intervals, const ProgramClock& clock)

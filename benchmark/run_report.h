@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@
 #include "runtime/devices/status_port.h"
 
 namespace tq {
+
+// The exit status of a run that completed but whose report could not be written.
+inline constexpr int EXIT_REPORT_NOT_WRITTEN = 3;
+
+// Whether standard output was there when the program started. Closed, it holds /dev/null,
+// where the report would vanish without a failure to see.
+enum class StandardOutput { open, closed_at_start };
 
 struct RunFigures {
     double result_s = 0.0;  // the number shown
@@ -33,6 +41,11 @@ struct RunFigures {
 // leading blank. Pure.
 std::string format_report(const RunFigures& figures, std::string_view result_text,
                           ReportFormat format);
+
+// Writes the report to `out` and flushes it. Empty when all of it got there, else why not
+// (strerror's text); what was not written is then dropped, so that no later flush sends a
+// part of it.
+std::string write_report(std::FILE* out, std::string_view report);
 
 // Follows the timed span: begin() at its start, count_frame() per animation frame with the
 // raises the frame's waits were reported, figures() at its end.

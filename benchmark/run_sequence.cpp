@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "benchmark/cube_scene.h"
-#include "benchmark/run_report.h"
 #include "runtime/core/fpe_signal.h"
 #include "runtime/screen/number_format.h"
 
@@ -41,18 +40,26 @@ void counted_loop(std::int16_t& variable, std::int32_t first, std::int32_t last,
     }
 }
 
-// On standard output, where scripts take it; the screen shows the same number.
-void print_report(const RunFigures& figures, ReportFormat format) {
+// On standard output, where scripts take it; the screen shows the same number. A report
+// that cannot be written is said on standard error, and the program, which goes on to its
+// end as always, then ends with EXIT_REPORT_NOT_WRITTEN.
+void print_report(const RunFigures& figures, ReportFormat format, StandardOutput output,
+                  Shutdown& shutdown) {
     const NumberText shown = format_double(figures.result_s);
     std::string_view result_text = shown.view();
     if (!result_text.empty() && result_text.front() == ' ') result_text.remove_prefix(1);
-    std::fputs(format_report(figures, result_text, format).c_str(), stdout);
-    std::fflush(stdout);
+    const std::string failure =
+        output == StandardOutput::closed_at_start
+            ? "standard output is closed"
+            : write_report(stdout, format_report(figures, result_text, format));
+    if (failure.empty()) return;
+    std::fprintf(stderr, "tessaloquine: cannot write the report: %s\n", failure.c_str());
+    shutdown.set_exit_status(EXIT_REPORT_NOT_WRITTEN);
 }
 
 }  // namespace
 
-void run_benchmark(RuntimeCore& rt, const RunOptions& options) {
+void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput output) {
     // long double is already the 64-bit-mantissa format on x86-64: no precision to set.
     install_fpe_signal(rt.errors);
     double start_time = 0.0;
@@ -133,7 +140,7 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options) {
                               LocateGiven::row | LocateGiven::column);
     // A printed number brings its own trailing blank: that is the one blank after it.
     rt.text.print_items({"Result: ", end_time - start_time}, true);
-    print_report(report.figures(end_time - start_time), options.report);
+    print_report(report.figures(end_time - start_time), options.report, output, rt.shutdown);
     rt.timer.sleep_wait();
     end_statement(66);
     rt.program_end.end_program();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "benchmark/run_options.h"
+#include "benchmark/run_report.h"
 #include "runtime/app/runtime_core.h"
 
 namespace tq {
@@ -15,6 +16,7 @@ inline constexpr const char* HEADLINE = "Tessaloquine    [Windows XP,7]";
 inline constexpr const char* CREDIT_LINE = "by Tessaloquine devs";
 inline constexpr const char* NOTICE_LINE = "Press any key to begin test.";
 
-[[noreturn]] void run_benchmark(RuntimeCore& runtime, const RunOptions& options);
+[[noreturn]] void run_benchmark(RuntimeCore& runtime, const RunOptions& options,
+                                StandardOutput output);
 
 }  // namespace tq

@@ -4,7 +4,7 @@
 //   run --Pause--> paused --next key-down--> run
 //   run or paused --end or close asked--> the display loop leaves its loop
 //     --> shutdown: stop_request --> the program and timer-event threads finish
-//     --> the process exits with SHUTDOWN_EXIT_STATUS
+//     --> the process exits with SHUTDOWN_EXIT_STATUS, or the status the program set
 //
 // 1. Run: the program thread runs its statements; after each, when event_pending is set,
 //    the statement check (ErrorTrap::statement_check) asks at_statement_check.
@@ -21,7 +21,8 @@
 //    program thread, which sets PROGRAM_THREAD_FINISHED; the timer-event thread sets
 //    TIMER_THREAD_FINISHED.
 // 5. Exit: the shutdown polls threads_finished and ends the process once
-//    shutdown_may_exit says so.
+//    shutdown_may_exit says so, with the status the program may have set before it ended
+//    (Shutdown::set_exit_status).
 // Of these flags only `paused` is ever cleared; a stop, an end or a close is never taken
 // back.
 //
@@ -34,7 +35,7 @@
 
 namespace tq {
 
-// Every orderly end of the program exits with this status.
+// Every orderly end of the program exits with this status, unless the program set another.
 inline constexpr int SHUTDOWN_EXIT_STATUS = 0;
 
 // What the program thread does at a statement check, and again after each sleep while it

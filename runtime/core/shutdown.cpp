@@ -20,7 +20,7 @@ void Shutdown::shutdown_process(const std::function<void()>& wake_waits) {
     if (wake_waits) wake_waits();
     while (!shutdown_may_exit(state_.threads_finished.load()))
         platform::sleep_ms(THREAD_PARK_POLL_MS);
-    platform::exit_process(SHUTDOWN_EXIT_STATUS);
+    platform::exit_process(exit_status_.load());
 }
 
 void Shutdown::wait_for_stop(int timeout_ms) const {

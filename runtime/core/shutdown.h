@@ -25,8 +25,12 @@ class Shutdown : public ProcessExit {
     [[noreturn]] void end_program_thread() override;
     // Sets the stop request, wakes the waits that sleep until woken (`wake_waits`) so that
     // they see it at once, waits for the program and timer-event threads to stop, then ends
-    // the process with SHUTDOWN_EXIT_STATUS.
+    // the process with the exit status: SHUTDOWN_EXIT_STATUS unless the program set another.
     [[noreturn]] void shutdown_process(const std::function<void()>& wake_waits);
+
+    // Any thread, before the shutdown: the status the orderly end exits with, for a program
+    // that goes on to its end after failing at something it owed (the benchmark's report).
+    void set_exit_status(int status) { exit_status_.store(status); }
 
     // Any thread: sleeps until the shutdown begins, or about timeout_ms; may return early.
     void wait_for_stop(int timeout_ms) const;
@@ -35,6 +39,9 @@ class Shutdown : public ProcessExit {
     FrameState& state_;
     // 1 once the shutdown has begun; threads that only wait for the stop sleep on it.
     std::atomic<std::uint32_t> stopping_{0};
+    // Written by set_exit_status (the program thread), read once by shutdown_process (the
+    // display loop) after the program thread has finished.
+    std::atomic<int> exit_status_{SHUTDOWN_EXIT_STATUS};
 };
 
 }  // namespace tq

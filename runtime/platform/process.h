@@ -1,7 +1,24 @@
-// Process-level services of the platform: sleeping and ending the process.
+// Process-level services of the platform: the standard descriptors, sleeping and ending the
+// process.
 #pragma once
 
 namespace tq::platform {
+
+// Which of the standard descriptors 0, 1 and 2 the process found closed.
+struct ClosedStandardDescriptors {
+    bool input = false;
+    bool output = false;
+    bool error = false;
+};
+
+// Opens /dev/null on each of the standard descriptors that is closed, so that no file or
+// connection opened later takes its number: the X connection on descriptor 1 would get the
+// report's bytes. Main thread, first thing in main, before anything opens a file.
+ClosedStandardDescriptors hold_closed_standard_descriptors();
+
+// A write to a pipe or socket whose reader has gone then fails with EPIPE instead of the
+// signal ending the process. Main thread, before other threads start.
+void ignore_broken_pipes();
 
 // Sleeps about `ms` milliseconds (Linux sleeps are already accurate to well under 1 ms);
 // 0 yields the processor.
@@ -17,7 +34,9 @@ void sleep_precisely_on_this_thread();
 [[nodiscard]] bool out_of_file_descriptors(long* limit);
 
 // Flushes standard output and ends the process at once with the status, from any thread.
-// Static clean-up does not run: the other threads are still alive and may be using it.
+// Static clean-up does not run: the other threads are still alive and may be using it. A
+// flush that fails is let go, and a reader that has gone raises no signal: the process ends
+// with `status` whatever became of its output.
 [[noreturn]] void exit_process(int status);
 
 }  // namespace tq::platform

@@ -65,6 +65,47 @@ TEST(CommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
     }
 }
 
+// Guards against an argument that is not an option being run with (a mistyped `short` starts
+// the half-hour run), and against a message that carries a huge argument whole or breaks
+// its line on the argument's control characters.
+TEST(CommandLineTest, ArgumentsThatAreNotOptionsAreRefusedWithoutADisplay) {
+    // The longest argument one exec passes (128 KB with its end), every byte but 0 in turn.
+    std::string junk = "short";
+    while (junk.size() < 128 * 1024 - 1) junk += static_cast<char>(junk.size() % 255 + 1);
+    constexpr std::size_t LONGEST_LINE = 200;
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* shown;  // in the first line
+    };
+    const Case cases[] = {
+        {"a bare word", {"short"}, "'short'"},
+        {"an empty argument", {""}, "''"},
+        {"128 KB of junk", {junk}, "'short"},
+        {"a second bare word after a toolkit option's value",
+         {"-geometry", "320x200+0+0", "short"},
+         "'short'"},
+        {"a bare word after one of our options", {"--json", "short"}, "'short'"},
+        {"an option after --", {"--", "--short"}, "'--short'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(PROGRAM_PATH, std::nullopt, c.arguments);
+        const ExitStatus status = run.wait_exit(EXIT_BOUND);
+        EXPECT_TRUE(status.exited_with(2)) << status;
+        EXPECT_EQ(run.stdout_text(), "");
+        const std::string err = run.stderr_text();
+        const std::size_t first_end = err.find('\n');
+        ASSERT_NE(first_end, std::string::npos) << err.substr(0, LONGEST_LINE);
+        const std::string first = err.substr(0, first_end);
+        EXPECT_EQ(first.rfind("tessaloquine: ", 0), 0u) << first.substr(0, LONGEST_LINE);
+        EXPECT_NE(first.find(c.shown), std::string::npos) << first.substr(0, LONGEST_LINE);
+        EXPECT_LE(first.size(), LONGEST_LINE);
+        EXPECT_EQ(err.substr(first_end + 1), "Try 'tessaloquine --help' for more information.\n")
+            << "not the usage hint alone after the line";
+    }
+}
+
 // Guards against --windowed being ignored (the window going full screen) or keeping the
 // start-up window's 640x400 instead of the picture's size.
 TEST(CommandLineTest, WindowedKeepsThePicturesSizeAndStillRuns) {

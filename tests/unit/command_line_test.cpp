@@ -23,7 +23,8 @@ struct ParseCase {
 };
 
 // Guards against our options reaching the toolkit, the toolkit's being refused or losing
-// their values, and anything unknown being run with instead of refused.
+// their values, and anything unknown, options and plain words alike, being run with instead
+// of refused.
 TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
     const ParseCase cases[] = {
         {"no options", {}, CommandAction::run, {}},
@@ -40,8 +41,18 @@ TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
          {"-geometry", "--short"},
          CommandAction::run,
          {"-geometry", "--short"}},
-        {"plain words go to the toolkit", {"word", "-"}, CommandAction::run, {"word", "-"}},
-        {"after -- nothing is an option", {"--", "--bogus"}, CommandAction::run, {"--bogus"}},
+        {"a plain word", {"word"}, CommandAction::usage_error, {}},
+        {"a lone dash", {"-"}, CommandAction::usage_error, {}},
+        {"an empty argument", {""}, CommandAction::usage_error, {}},
+        {"a plain word after a toolkit option's value",
+         {"-display", ":3", "word"},
+         CommandAction::usage_error,
+         {}},
+        {"-- alone ends the options", {"--windowed", "--"}, CommandAction::run, {}, true},
+        {"after -- nothing is an option, and nothing else is taken",
+         {"--", "--short"},
+         CommandAction::usage_error,
+         {}},
         {"help", {"--windowed", "--help", "--bogus"}, CommandAction::help, {}, true},
         {"version", {"--version"}, CommandAction::version, {}},
         {"unknown", {"--short", "--bogus"}, CommandAction::usage_error, {}},
@@ -66,6 +77,34 @@ TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
                   c.short_workload ? SHORT_WORKLOAD.cycles : FULL_WORKLOAD.cycles);
         EXPECT_EQ(line.options.report == ReportFormat::json, c.json);
         EXPECT_EQ(line.display_name, c.display);
+    }
+}
+
+// Guards against a refusal that does not name the argument, or that prints a huge or
+// multi-line one whole: the message must stay one line of sensible length.
+TEST(ParseCommandLine, ARefusalQuotesTheArgumentOnOneShortLine) {
+    const std::string long_word(5000, 'x');
+    struct Case {
+        const char* name;
+        std::string argument;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a word", "short", "unexpected argument 'short'"},
+        {"an empty one", "", "unexpected argument ''"},
+        {"control characters", "a\nb\tc\x7f", "unexpected argument 'a?b?c?'"},
+        {"an unknown option", "--bogus", "unknown option '--bogus'"},
+        {"a long one, cut", long_word,
+         "unexpected argument '" + std::string(40, 'x') + "'... (5000 bytes)"},
+        // "\xc3\xa9" is one character: the cut goes before it, not through it.
+        {"cut before a character of two bytes", std::string(39, 'x') + "\xc3\xa9" + long_word,
+         "unexpected argument '" + std::string(39, 'x') + "'... (5041 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine line = parse_command_line({"tessaloquine", c.argument}, FULL_WORKLOAD);
+        EXPECT_EQ(line.action, CommandAction::usage_error);
+        EXPECT_EQ(line.error, c.error);
     }
 }
 

@@ -115,6 +115,7 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
     if (pid_ == 0) {
         if (options.stdout_fd >= 0) dup2(options.stdout_fd, STDOUT_FILENO);
         if (options.stderr_fd >= 0) dup2(options.stderr_fd, STDERR_FILENO);
+        if (options.stdout_closed) close(STDOUT_FILENO);
         // Descriptors the test runner left open would count against the child's limit and
         // make the start depend on who ran the test.
         close_all_above_stderr_except(options.inherited_fd);

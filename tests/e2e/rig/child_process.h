@@ -33,6 +33,7 @@ struct SpawnOptions {
     std::vector<std::string> env;   // NAME=value entries
     int stdout_fd = -1;             // -1 leaves the test's own
     int stderr_fd = -1;
+    bool stdout_closed = false;  // the child starts with descriptor 1 closed, as `>&-` leaves it
     int inherited_fd = -1;       // kept open across exec under its own number, -1 for none
     long open_files_limit = -1;  // the child's limit of open files, -1 to keep the test's
 };

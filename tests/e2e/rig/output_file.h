@@ -17,6 +17,7 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
     // Everything written so far.
     std::string text() const;
 

@@ -1,10 +1,15 @@
 #include "tests/e2e/rig/program_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 namespace tq::e2e {
@@ -14,9 +19,28 @@ namespace {
 constexpr std::chrono::milliseconds KILL_GRACE{0};
 constexpr const char* TSAN_SUPPRESSIONS = TQ_SANITIZER_SUPPRESSIONS_DIR "/tsan.supp";
 
+// The descriptor for a sink other than the captured file or a closed descriptor, else -1.
+int open_sink(StdoutSink sink) {
+    int fd = -1;
+    if (sink == StdoutSink::full_device) {
+        fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    } else if (sink == StdoutSink::gone_reader) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) == 0) {
+            close(ends[0]);
+            fd = ends[1];
+        }
+    } else {
+        return -1;
+    }
+    if (fd < 0) throw std::runtime_error(std::string("no output sink: ") + std::strerror(errno));
+    return fd;
+}
+
 SpawnOptions spawn_options(const std::string& path, const std::optional<std::string>& display,
                            const std::vector<std::string>& arguments, int stdout_fd, int stderr_fd,
-                           long open_files_limit, const std::vector<std::string>& environment) {
+                           long open_files_limit, const std::vector<std::string>& environment,
+                           StdoutSink sink, int sink_fd) {
     SpawnOptions options;
     options.argv.push_back(path);
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
@@ -39,7 +63,8 @@ SpawnOptions spawn_options(const std::string& path, const std::optional<std::str
         options.env =
             environment_with(entry.substr(0, equals), entry.substr(equals + 1), options.env);
     }
-    options.stdout_fd = stdout_fd;
+    options.stdout_fd = sink_fd >= 0 ? sink_fd : stdout_fd;
+    options.stdout_closed = sink == StdoutSink::closed;
     options.stderr_fd = stderr_fd;
     options.open_files_limit = open_files_limit;
     return options;
@@ -49,9 +74,12 @@ SpawnOptions spawn_options(const std::string& path, const std::optional<std::str
 
 ProgramRun::ProgramRun(const std::string& path, const std::optional<std::string>& display,
                        const std::vector<std::string>& arguments, long open_files_limit,
-                       const std::vector<std::string>& environment)
-    : process_(spawn_options(path, display, arguments, stdout_.fd(), stderr_.fd(), open_files_limit,
-                             environment)) {}
+                       const std::vector<std::string>& environment, StdoutSink stdout_sink)
+    : sink_fd_(open_sink(stdout_sink)),
+      process_(spawn_options(path, display, arguments, stdout_.fd(), stderr_.fd(), open_files_limit,
+                             environment, stdout_sink, sink_fd_)) {
+    if (sink_fd_ >= 0) close(sink_fd_);
+}
 
 ProgramRun::~ProgramRun() {
     process_.stop(SIGKILL, KILL_GRACE);

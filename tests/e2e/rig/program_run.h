@@ -21,13 +21,23 @@ inline constexpr const char* SHORT_PROGRAM_PATH = TQ_SHORT_PROGRAM_PATH;
 inline constexpr const char* STAND_IN_PROGRAM_PATH = TQ_STAND_IN_PROGRAM_PATH;
 inline constexpr const char* PICTURE_STEPS_PROGRAM_PATH = TQ_PICTURE_STEPS_PROGRAM_PATH;
 
+// Where the program's standard output goes: the file the test reads, or what a shell leaves
+// it with when output cannot go anywhere.
+enum class StdoutSink {
+    captured,
+    closed,       // descriptor 1 closed, as `>&-` leaves it
+    full_device,  // /dev/full, where every write fails for want of space
+    gone_reader,  // a pipe whose reader has gone, as `| true` leaves it once true has ended
+};
+
 class ProgramRun {
   public:
     // `display` is the DISPLAY value; std::nullopt starts the program without DISPLAY.
     // `environment` holds NAME=value entries set for the program beside DISPLAY.
     ProgramRun(const std::string& path, const std::optional<std::string>& display,
                const std::vector<std::string>& arguments = {}, long open_files_limit = -1,
-               const std::vector<std::string>& environment = {});
+               const std::vector<std::string>& environment = {},
+               StdoutSink stdout_sink = StdoutSink::captured);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -35,12 +45,16 @@ class ProgramRun {
     pid_t pid() const { return process_.pid(); }
     ExitStatus wait_exit(std::chrono::milliseconds bound) { return process_.wait_exit(bound); }
     bool holds_open_files() const { return process_.holds_open_files(); }
+    // Empty unless standard output is StdoutSink::captured.
     std::string stdout_text() const { return stdout_.text(); }
     std::string stderr_text() const { return stderr_.text(); }
 
   private:
     OutputFile stdout_;
     OutputFile stderr_;
+    // The descriptor that becomes the program's standard output when it is not stdout_;
+    // closed as soon as the program has started.
+    int sink_fd_ = -1;
     ChildProcess process_;
 };
 
