@@ -16,9 +16,9 @@ namespace tq::platform {
 
 ClosedStandardDescriptors hold_closed_standard_descriptors() {
     ClosedStandardDescriptors closed;
-    for (const auto& [fd, was_closed] : {std::pair{STDIN_FILENO, &closed.input},
-                                         std::pair{STDOUT_FILENO, &closed.output},
-                                         std::pair{STDERR_FILENO, &closed.error}}) {
+    for (const auto& [fd, was_closed] :
+         {std::pair{STDIN_FILENO, &closed.input}, std::pair{STDOUT_FILENO, &closed.output},
+          std::pair{STDERR_FILENO, &closed.error}}) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         *was_closed = true;
         // The lowest free number: this one, since those below are open or held already.
