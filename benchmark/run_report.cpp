@@ -32,11 +32,13 @@ std::string format_report(const RunFigures& f, std::string_view result_text, Rep
         std::snprintf(text, sizeof text,
                       "{\"result\": %s, \"frames\": %" PRIu64 ", \"retraces\": %" PRIu64
                       ", \"frames_two_intervals\": %" PRIu64
-                      ", \"interval_mean_ms\": %s, \"interval_p99_ms\": %s, \"paused_s\": %s}\n",
+                      ", \"interval_mean_ms\": %s, \"interval_p99_ms\": %s, \"stalls\": %" PRIu64
+                      ", \"stalled_s\": %s, \"paused_s\": %s, \"paused_retraces\": %" PRIu64 "}\n",
                       json_number(f.result_s, "%.17g").c_str(), f.frames, f.retraces,
                       f.frames_two_intervals, json_number(f.interval_mean_ms, "%.3f").c_str(),
-                      json_number(f.interval_p99_ms, "%.2f").c_str(),
-                      json_number(f.paused_s, "%.3f").c_str());
+                      json_number(f.interval_p99_ms, "%.2f").c_str(), f.stalls,
+                      json_number(f.stalled_s, "%.3f").c_str(),
+                      json_number(f.paused_s, "%.3f").c_str(), f.paused_retraces);
         return text;
     }
     std::snprintf(text, sizeof text,
@@ -48,9 +50,13 @@ std::string format_report(const RunFigures& f, std::string_view result_text, Rep
                   "  frames that cost two intervals: %" PRIu64
                   "\n"
                   "  display loop interval: mean %.3f ms, 99th percentile %.2f ms\n"
-                  "  time held by Pause: %.3f s\n",
+                  "  display loop stalls of %d ms or more: %" PRIu64
+                  ", %.3f s in all\n"
+                  "  time held by Pause: %.3f s, with %" PRIu64 " retrace raises\n",
                   static_cast<int>(result_text.size()), result_text.data(), f.frames, f.retraces,
-                  f.frames_two_intervals, f.interval_mean_ms, f.interval_p99_ms, f.paused_s);
+                  f.frames_two_intervals, f.interval_mean_ms, f.interval_p99_ms,
+                  static_cast<int>(RaiseIntervals::LONGEST_US / 1000), f.stalls, f.stalled_s,
+                  f.paused_s, f.paused_retraces);
     return text;
 }
 
@@ -74,6 +80,7 @@ RunReport::RunReport(const RaiseIntervals& intervals, const ProgramClock& clock)
 void RunReport::begin() {
     intervals_.mark(*span_start_);
     paused_at_start_us_ = clock_.paused_us();
+    raises_in_pauses_at_start_ = clock_.raises_in_pauses();
 }
 
 RunFigures RunReport::figures(double result_s) const {
@@ -85,7 +92,10 @@ RunFigures RunReport::figures(double result_s) const {
     f.frames_two_intervals = frames_two_intervals_;
     f.interval_mean_ms = span.mean_ms;
     f.interval_p99_ms = span.p99_ms;
+    f.stalls = span.stalls;
+    f.stalled_s = span.stalled_ms / 1000.0;
     f.paused_s = static_cast<double>(clock_.paused_us() - paused_at_start_us_) / 1e6;
+    f.paused_retraces = clock_.raises_in_pauses() - raises_in_pauses_at_start_;
     return f;
 }
 

@@ -1,6 +1,7 @@
 // The report of a completed run on standard output: the result as a script can take it, and
-// the figures that explain it (frames, the retrace raises they consumed, the frames that
-// cost two intervals, the display loop's interval, the time paused).
+// the figures that explain it, each of one thing: the frames, the retrace raises they
+// consumed (not those of a pause), the frames that cost two intervals, the display loop's
+// interval and its stalls (where a stopped process's time goes), and what Pause held.
 //
 // THREADING: program thread only. Counting a frame is two integer additions: no allocation
 // and no lock on the animation's path.
@@ -34,7 +35,10 @@ struct RunFigures {
     std::uint64_t frames_two_intervals = 0;
     double interval_mean_ms = 0.0;
     double interval_p99_ms = 0.0;
+    std::uint64_t stalls = 0;  // display loop intervals of RaiseIntervals::LONGEST_US or more
+    double stalled_s = 0.0;
     double paused_s = 0.0;
+    std::uint64_t paused_retraces = 0;  // raises while Pause held the program
 };
 
 // The report as printed. `result_text` is the result as the screen shows it, without its
@@ -75,6 +79,7 @@ class RunReport {
     // Made before the run, so that the span's start allocates nothing.
     std::unique_ptr<RaiseIntervals::Mark> span_start_;
     std::int64_t paused_at_start_us_ = 0;
+    std::uint64_t raises_in_pauses_at_start_ = 0;
     std::uint64_t frames_ = 0;
     std::uint64_t retraces_ = 0;
     std::uint64_t frames_two_intervals_ = 0;

@@ -6,7 +6,7 @@ namespace tq {
 
 RuntimeCore::RuntimeCore(const CoreOutside& outside)
     : process_exit(outside.exit != nullptr ? *outside.exit : shutdown),
-      program_clock(outside.clock),
+      program_clock(outside.clock, retrace),
       errors(state, outside.dialogs, process_exit, program_clock),
       timer(errors, outside.clock, sleep_break),
       refresh(screen, handshake, frames, outside.dialogs),

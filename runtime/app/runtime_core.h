@@ -59,11 +59,11 @@ class RuntimeCore {
     std::atomic<std::uint32_t> sleep_break{0};
     Shutdown shutdown{state};
     ProcessExit& process_exit;
+    RetraceSignal retrace;
     ProgramClock program_clock;
     ErrorTrap errors;
     DisplayHandshake handshake;
     FramePool frames;
-    RetraceSignal retrace;
     RaiseIntervals raise_intervals;
     Screen screen{state, errors, handshake};
     LineDrawing lines{screen, errors};

@@ -16,6 +16,10 @@ void RaiseIntervals::record(std::int64_t now_us) {
     const auto bin = static_cast<std::size_t>(std::min(interval, LONGEST_US) / BIN_US);
     bins_[bin].store(bins_[bin].load(RELAXED) + 1, RELAXED);
     total_us_.store(total_us_.load(RELAXED) + static_cast<std::uint64_t>(interval), RELAXED);
+    if (interval >= LONGEST_US) {
+        stalled_us_.store(stalled_us_.load(RELAXED) + static_cast<std::uint64_t>(interval),
+                          RELAXED);
+    }
     count_.store(count_.load(RELAXED) + 1, RELAXED);
 }
 
@@ -23,6 +27,7 @@ void RaiseIntervals::mark(Mark& at) const {
     for (std::size_t i = 0; i < BINS; ++i) at.bins[i] = bins_[i].load(RELAXED);
     at.count = count_.load(RELAXED);
     at.total_us = total_us_.load(RELAXED);
+    at.stalled_us = stalled_us_.load(RELAXED);
 }
 
 RaiseIntervals::Summary RaiseIntervals::since(const Mark& at) const {
@@ -31,6 +36,8 @@ RaiseIntervals::Summary RaiseIntervals::since(const Mark& at) const {
     if (summary.intervals == 0) return summary;
     summary.mean_ms =
         static_cast<double>(total_us_.load(RELAXED) - at.total_us) / 1000.0 / summary.intervals;
+    summary.stalls = bins_[BINS - 1].load(RELAXED) - at.bins[BINS - 1];
+    summary.stalled_ms = static_cast<double>(stalled_us_.load(RELAXED) - at.stalled_us) / 1000.0;
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < BINS; ++i) total += bins_[i].load(RELAXED) - at.bins[i];
     // The bin's upper edge: no interval in it is longer.

@@ -16,7 +16,9 @@ namespace tq {
 class RaiseIntervals {
   public:
     static constexpr std::int64_t BIN_US = 10;
-    // Intervals of this length and longer share the last bin.
+    // Intervals of this length and longer share the last bin. They are stalls: the display
+    // loop stood still, with the whole process when it was stopped or the machine swapped,
+    // and their whole time is kept apart.
     static constexpr std::int64_t LONGEST_US = 200000;
 
     static constexpr std::size_t BINS = LONGEST_US / BIN_US + 1;
@@ -26,6 +28,7 @@ class RaiseIntervals {
         std::array<std::uint32_t, BINS> bins{};
         std::uint64_t count = 0;
         std::uint64_t total_us = 0;
+        std::uint64_t stalled_us = 0;
     };
 
     struct Summary {
@@ -34,6 +37,9 @@ class RaiseIntervals {
         // The interval that 99% of them do not exceed, to a bin's width.
         double p99_ms = 0.0;
         double median_ms = 0.0;
+        // The intervals of LONGEST_US and longer, and their time.
+        std::uint64_t stalls = 0;
+        double stalled_ms = 0.0;
     };
 
     // At each raise, with the clock's reading in microseconds.
@@ -48,6 +54,7 @@ class RaiseIntervals {
     std::array<std::atomic<std::uint32_t>, BINS> bins_{};
     std::atomic<std::uint64_t> count_{0};
     std::atomic<std::uint64_t> total_us_{0};
+    std::atomic<std::uint64_t> stalled_us_{0};
     std::atomic<std::int64_t> last_raise_us_{-1};
 };
 

@@ -13,22 +13,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/core/raise_count.h"
 #include "runtime/platform/word_wait.h"
 
 namespace tq {
 
-// Raise counts are taken modulo 2^31: subtract them with raises_between.
-inline constexpr std::uint32_t RAISE_COUNT_MASK = 0x7FFFFFFF;
-
-inline std::uint32_t raises_between(std::uint32_t earlier, std::uint32_t later) {
-    return (later - earlier) & RAISE_COUNT_MASK;
-}
-
 // What the status port needs of the retrace. Tests drive the port through their own.
-class RaiseSource {
+class RaiseSource : public RaiseCount {
   public:
-    virtual ~RaiseSource() = default;
-    virtual std::uint32_t raise_count() const = 0;
     // Sleeps until a raise after the `seen` count or a stop, or about timeout_ms; may return
     // early.
     virtual void wait_for_raise_after(std::uint32_t seen, int timeout_ms) const = 0;

@@ -33,13 +33,19 @@ std::int32_t StatusPort::read_status() {
     if (!reads_started_) {
         reads_started_ = true;
         reported_raises_ = raises;
+        raises_in_pauses_at_report_ = clock_.raises_in_pauses();
     }
     if (second_report_owed_) {
         second_report_owed_ = false;
         if (clock_.running_us() - first_report_us_ < RETRACE_RAISED_US) return RETRACE_BIT;
     }
     if (raises == reported_raises_) return 0;
-    raises_reported_ += raises_between(reported_raises_, raises);
+    // Every raise of a pause since the last report came after it (the program was held, so
+    // it read nothing in between) and is among those reported now: never more of them.
+    const std::uint64_t raises_in_pauses = clock_.raises_in_pauses();
+    raises_reported_ += raises_between(reported_raises_, raises) -
+                        static_cast<std::uint32_t>(raises_in_pauses - raises_in_pauses_at_report_);
+    raises_in_pauses_at_report_ = raises_in_pauses;
     reported_raises_ = raises;
     second_report_owed_ = true;
     first_report_us_ = clock_.running_us();

@@ -58,8 +58,9 @@ class StatusPort {
     // Set by the last read_port when it met a port that is not emulated.
     bool port_unsupported() const { return port_unsupported_ != 0; }
 
-    // How many raises the reads have reported so far: a first report covers every raise
-    // since the one reported before. What a run's frames cost is counted from it.
+    // How many raises the reads have reported so far, less those that came while Pause held
+    // the program: a first report covers every raise since the one reported before. What a
+    // run's frames cost is counted from it.
     std::uint32_t raises_reported() const { return raises_reported_; }
 
   private:
@@ -74,6 +75,7 @@ class StatusPort {
     bool reads_started_ = false;
     std::uint32_t reported_raises_ = 0;  // raise_count at the last first report
     std::uint32_t raises_reported_ = 0;
+    std::uint64_t raises_in_pauses_at_report_ = 0;  // the clock's count at the last first report
     bool second_report_owed_ = false;
     std::int64_t first_report_us_ = 0;  // running time of the last first report
 };

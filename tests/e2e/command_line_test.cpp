@@ -1,6 +1,7 @@
 // End-to-end tests of the command line and the report on standard output: the real program,
 // its options, its exit status and what a script would read from it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -163,12 +164,43 @@ TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
         EXPECT_EQ(json.value("result", -1.0), std::stod(shown)) << report;
         EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES);
         EXPECT_GE(json.value("retraces", 0), SHORT_FRAMES);
-        for (const char* member :
-             {"frames_two_intervals", "interval_mean_ms", "interval_p99_ms", "paused_s"}) {
+        for (const char* member : {"frames_two_intervals", "interval_mean_ms", "interval_p99_ms",
+                                   "stalls", "stalled_s", "paused_s", "paused_retraces"}) {
             EXPECT_TRUE(json.contains(member) && json[member].is_number()) << member;
         }
         expect_no_sanitizer_report(program.run);
     }
+}
+
+// Guards against a pause's raises booked to the frame it fell in (one frame "costing" every
+// raise of the pause) and against a stopped process's time shown by no figure.
+TEST(CommandLineTest, APauseAndAStopOfTheProcessShowInTheirOwnFigures) {
+    constexpr milliseconds INTO_THE_RUN{1000}, PAUSED{2000}, STOPPED{1000};
+    ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {"--json"});
+    ASSERT_NO_FATAL_FAILURE(start_run(program));
+    std::this_thread::sleep_for(INTO_THE_RUN);
+    program.x.press_key(XK_Pause);
+    std::this_thread::sleep_for(PAUSED);
+    program.x.press_key(XK_space);  // only resumes
+    std::this_thread::sleep_for(INTO_THE_RUN / 2);
+    kill(program.run.pid(), SIGSTOP);
+    std::this_thread::sleep_for(STOPPED);
+    kill(program.run.pid(), SIGCONT);
+    std::string shown;
+    const std::string report = report_after_result(program, shown);
+    const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
+
+    const double paused_s = json.value("paused_s", 0.0);
+    const auto paused_retraces = json.value("paused_retraces", 0);
+    EXPECT_GE(paused_s, 0.9 * PAUSED.count() / 1000.0) << report;
+    // The display loop goes on at its pace of 16 to 17 ms while the program is held.
+    EXPECT_GE(paused_retraces, static_cast<int>(paused_s * 1000 / 20)) << report;
+    EXPECT_LE(paused_retraces, static_cast<int>(paused_s * 1000 / 15) + 2) << report;
+    EXPECT_LT(json.value("retraces", 0) - json.value("frames", 0), paused_retraces / 2) << report;
+    EXPECT_GE(json.value("stalls", 0), 1) << report;
+    EXPECT_GE(json.value("stalled_s", 0.0), 0.9 * STOPPED.count() / 1000.0) << report;
+    expect_no_sanitizer_report(program.run);
 }
 
 // Guards against a run that ends early still printing a report a script would take for a

@@ -72,6 +72,12 @@ class SettableClock : public platform::Clock {
 };
 
 // Lock states the display loop may read while a test changes them.
+// A retrace count the test sets by hand.
+struct SetRaiseCount : RaiseCount {
+    std::uint32_t raise_count() const override { return count; }
+    std::uint32_t count = 0;
+};
+
 class FakeKeyStates : public platform::KeyboardStateSource {
   public:
     platform::LockKeyStates lock_states() override {

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
-
-#include "benchmark/run_report.h"
 
 namespace tq {
 namespace {
@@ -106,35 +103,6 @@ TEST(ParseCommandLine, ARefusalQuotesTheArgumentOnOneShortLine) {
         EXPECT_EQ(line.action, CommandAction::usage_error);
         EXPECT_EQ(line.error, c.error);
     }
-}
-
-// Guards the report's form: the result exactly as the screen shows it, every figure, and
-// JSON that stays valid.
-TEST(FormatReport, LinesAndJson) {
-    RunFigures f;
-    f.result_s = 1866.27734375;
-    f.frames = 114750;
-    f.retraces = 114752;
-    f.frames_two_intervals = 2;
-    f.interval_mean_ms = 16.2634;
-    f.interval_p99_ms = 17.28;
-    f.paused_s = 1.5;
-    EXPECT_EQ(format_report(f, "1866.27734375", ReportFormat::lines),
-              "Tessaloquine result: 1866.27734375 s\n"
-              "  animation frames: 114750\n"
-              "  retrace raises they consumed: 114752\n"
-              "  frames that cost two intervals: 2\n"
-              "  display loop interval: mean 16.263 ms, 99th percentile 17.28 ms\n"
-              "  time held by Pause: 1.500 s\n");
-    EXPECT_EQ(format_report(f, "1866.27734375", ReportFormat::json),
-              "{\"result\": 1866.27734375, \"frames\": 114750, \"retraces\": 114752, "
-              "\"frames_two_intervals\": 2, \"interval_mean_ms\": 16.263, \"interval_p99_ms\": "
-              "17.28, \"paused_s\": 1.500}\n");
-    f.result_s = -0.5;  // a run across midnight
-    f.interval_mean_ms = std::numeric_limits<double>::quiet_NaN();
-    const std::string json = format_report(f, "-.5", ReportFormat::json);
-    EXPECT_NE(json.find("\"result\": -0.5,"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"interval_mean_ms\": null"), std::string::npos) << json;
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ struct TrapFixture : ::testing::Test {
     RecordingDialogs dialogs;
     testing::FakeProcessExit exit;
     platform::SystemClock clock;
-    ProgramClock program_clock{clock};
+    testing::SetRaiseCount raises;
+    ProgramClock program_clock{clock, raises};
     ErrorTrap trap{state, dialogs, exit, program_clock};
 
     // Runs statement_check and says how it ended: "returned", "process N" or "thread".
@@ -244,7 +245,8 @@ struct RealExit {
     ScriptedDialogs dialogs;
     Shutdown shutdown{state};
     platform::SystemClock clock;
-    ProgramClock program_clock{clock};
+    testing::SetRaiseCount raises;
+    ProgramClock program_clock{clock, raises};
     ErrorTrap trap{state, dialogs, shutdown, program_clock};
 };
 

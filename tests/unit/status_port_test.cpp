@@ -56,8 +56,9 @@ class Helper {
 };
 
 // A script of steps on one port: "R" a raise, "r0" or "r8" a read and what it must give,
-// "+N" N microseconds of running time, "P+N" a pause of N microseconds, "nN" that the reads
-// have reported N raises so far.
+// "+N" N microseconds of running time, "P+N:K" a pause of N microseconds with K raises in
+// it, "nN" that the reads have reported N raises of the program's own so far, "pN" that N
+// raises came during pauses.
 struct ReadScript {
     const char* name;
     const char* steps;
@@ -75,7 +76,10 @@ TEST(ReadPort, ReportsARaiseFirstAndOnceMoreWithinItsRaisedPart) {
         {"the raised part ends after 1 ms of running time", "r0 R r8 +1000 r0"},
         {"the raised part lasts until then", "r0 R r8 +999 r8 r0"},
         {"measured from the first report, however late it is", "r0 R +30000 r8 +999 r8 r0"},
-        {"a pause does not count", "r0 R r8 P+5000 r8 r0"},
+        {"a pause does not count", "r0 R r8 P+5000:0 r8 r0"},
+        {"raises during a pause are not the program's", "r0 R r8 r8 r0 P+5000:3 R r8 n2 p3"},
+        {"nor when they are all a read finds", "r0 R r8 r8 r0 P+5000:2 r8 r8 r0 n1 p2"},
+        {"nor before the first read", "P+1000:2 r0 R r8 n1 p2"},
         {"the raised part before a newer raise, which stays pending", "r0 R r8 R r8 r8 r8 r0"},
         {"raises not yet read are reported as one, and counted as all", "r0 R R R r8 r8 r0 n3"},
         {"a read after the raised part finds a newer raise", "r0 R r8 +2000 R r8 r8 r0"},
@@ -97,11 +101,16 @@ TEST(ReadPort, ReportsARaiseFirstAndOnceMoreWithinItsRaisedPart) {
             } else if (step[0] == 'n') {
                 EXPECT_EQ(f.status_port.raises_reported(), std::stoul(step.substr(1)))
                     << "step " << index << " (" << step << ")";
+            } else if (step[0] == 'p') {
+                EXPECT_EQ(f.program_clock.raises_in_pauses(), std::stoul(step.substr(1)))
+                    << "step " << index << " (" << step << ")";
             } else if (step[0] == '+') {
                 f.clock.advance_us(std::stoll(step.substr(1)));
             } else {
+                const std::size_t colon = step.find(':');
                 f.program_clock.pause_began();
-                f.clock.advance_us(std::stoll(step.substr(2)));
+                f.clock.advance_us(std::stoll(step.substr(2, colon - 2)));
+                for (int i = std::stoi(step.substr(colon + 1)); i > 0; --i) f.retrace.raise();
                 f.program_clock.pause_ended();
             }
         }
