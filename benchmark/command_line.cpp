@@ -76,6 +76,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments,
             line.options.workload = SHORT_WORKLOAD;
         } else if (argument == "--json") {
             line.options.report = ReportFormat::json;
+        } else if (argument == "--plot") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
+                return usage_error("option '--plot' needs a file name");
+            }
+            line.options.plot_path = arguments[++i];
         } else if (among(TOOLKIT_OPTIONS_WITH_VALUE, argument)) {
             if (i + 1 == arguments.size()) {
                 return usage_error("option '" + argument + "' needs a value");
@@ -98,11 +103,13 @@ std::string usage_text(const std::string& program_name) {
 erased picture paced on an emulated vertical retrace; the result is the time in seconds.
 
 Options:
-  --windowed  keep the 640x350 window instead of switching to full screen
-  --short     run the short workload: two passes, about five seconds
-  --json      print the report of a completed run as one JSON object
-  --help      show this help and exit
-  --version   show the version and exit
+  --windowed   keep the 640x350 window instead of switching to full screen
+  --short      run the short workload: two passes, about five seconds
+  --json       print the report of a completed run as one JSON object
+  --plot FILE  write a picture of a completed run (SVG): each pass's time and the
+               display loop's intervals
+  --help       show this help and exit
+  --version    show the version and exit
 The window toolkit's options work as well: -display NAME, -geometry WxH+X+Y, -iconic,
 -sync, -direct, -indirect, -gldebug.
 
@@ -114,7 +121,7 @@ Keys:
 
 A completed run prints its result and the figures behind it on standard output.
 Exit status: 0 when the program ends, however it is ended; 1 without a usable display;
-2 for a bad option or argument; 3 when the report could not be written.
+2 for a bad option or argument; 3 when the report or the picture could not be written.
 )";
 }
 

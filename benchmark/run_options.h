@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tq {
 
@@ -24,6 +25,8 @@ struct RunOptions {
     // Stay in the 640x350 window instead of switching to full screen at start.
     bool windowed = false;
     ReportFormat report = ReportFormat::lines;
+    // Where a completed run's picture goes; empty for none.
+    std::string plot_path;
 };
 
 }  // namespace tq

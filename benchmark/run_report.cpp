@@ -2,6 +2,7 @@
 
 #include <stdio_ext.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -20,7 +21,20 @@ std::string json_number(double value, const char* format) {
     return text;
 }
 
+template <typename Item, typename Text>
+std::string json_array(const std::vector<Item>& items, Text text_of) {
+    std::string text = "[";
+    for (const Item& item : items) {
+        if (text.size() > 1) text += ", ";
+        text += text_of(item);
+    }
+    return text + "]";
+}
+
 }  // namespace
+
+std::string seconds_text(double seconds) { return json_number(seconds, "%.3f"); }
+std::string edge_text(double edge_ms) { return json_number(edge_ms, "%.1f"); }
 
 // Printed directly rather than through a JSON library: the object holds only these fixed
 // member names and numbers made by printf formats that always give valid JSON numbers, so no
@@ -33,13 +47,26 @@ std::string format_report(const RunFigures& f, std::string_view result_text, Rep
                       "{\"result\": %s, \"frames\": %" PRIu64 ", \"retraces\": %" PRIu64
                       ", \"frames_two_intervals\": %" PRIu64
                       ", \"interval_mean_ms\": %s, \"interval_p99_ms\": %s, \"stalls\": %" PRIu64
-                      ", \"stalled_s\": %s, \"paused_s\": %s, \"paused_retraces\": %" PRIu64 "}\n",
+                      ", \"stalled_s\": %s, \"paused_s\": %s, \"paused_retraces\": %" PRIu64,
                       json_number(f.result_s, "%.17g").c_str(), f.frames, f.retraces,
                       f.frames_two_intervals, json_number(f.interval_mean_ms, "%.3f").c_str(),
                       json_number(f.interval_p99_ms, "%.2f").c_str(), f.stalls,
                       json_number(f.stalled_s, "%.3f").c_str(),
                       json_number(f.paused_s, "%.3f").c_str(), f.paused_retraces);
-        return text;
+        std::string json = text;
+        json += ", \"pass_seconds\": ";
+        json += json_array(f.passes, [](const PassFigures& p) { return seconds_text(p.seconds); });
+        json += ", \"pass_paused_s\": ";
+        json += json_array(f.passes, [](const PassFigures& p) { return seconds_text(p.paused_s); });
+        json += ", \"pass_retraces\": ";
+        json +=
+            json_array(f.passes, [](const PassFigures& p) { return std::to_string(p.retraces); });
+        json += ", \"interval_histogram\": {\"edges_ms\": ";
+        json += json_array(f.histogram.edges_ms, [](double edge) { return edge_text(edge); });
+        json += ", \"counts\": ";
+        json += json_array(f.histogram.counts, [](std::uint64_t n) { return std::to_string(n); });
+        json += "}}\n";
+        return json;
     }
     std::snprintf(text, sizeof text,
                   "Tessaloquine result: %.*s s\n"
@@ -74,14 +101,60 @@ std::string write_report(std::FILE* out, std::string_view report) {
     return std::strerror(error);
 }
 
-RunReport::RunReport(const RaiseIntervals& intervals, const ProgramClock& clock)
-    : intervals_(intervals), clock_(clock), span_start_(std::make_unique<RaiseIntervals::Mark>()) {}
+RunReport::RunReport(const RaiseIntervals& intervals, const ProgramClock& clock, std::size_t passes)
+    : intervals_(intervals), clock_(clock), span_start_(std::make_unique<RaiseIntervals::Mark>()) {
+    passes_.reserve(passes);
+}
+
+RunReport::PassStart RunReport::now() const {
+    return {clock_.running_us() + clock_.paused_us(), clock_.paused_us(), frames_, retraces_};
+}
 
 void RunReport::begin() {
     intervals_.mark(*span_start_);
     paused_at_start_us_ = clock_.paused_us();
     raises_in_pauses_at_start_ = clock_.raises_in_pauses();
+    pass_start_ = now();
 }
+
+void RunReport::pass_ended() {
+    const PassStart end = now();
+    if (passes_.size() < passes_.capacity()) {
+        passes_.push_back({static_cast<double>(end.wall_us - pass_start_.wall_us) / 1e6,
+                           static_cast<double>(end.paused_us - pass_start_.paused_us) / 1e6,
+                           end.frames - pass_start_.frames, end.retraces - pass_start_.retraces});
+    }
+    pass_start_ = end;
+}
+
+namespace {
+
+IntervalHistogram histogram_of(const RaiseIntervals::Mark& counts) {
+    constexpr auto BINS_PER_BUCKET =
+        static_cast<std::size_t>(INTERVAL_BUCKET_MS * 1000 / RaiseIntervals::BIN_US + 0.5);
+    // The last bin holds the stalls, which the report gives apart.
+    constexpr std::size_t BELOW_STALLS = RaiseIntervals::BINS - 1;
+    IntervalHistogram histogram;
+    std::size_t first = BELOW_STALLS, last = 0;
+    for (std::size_t i = 0; i < BELOW_STALLS; ++i) {
+        if (counts.bins[i] == 0) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    if (first == BELOW_STALLS) return histogram;
+    const std::size_t first_bucket = first / BINS_PER_BUCKET;
+    const std::size_t end_bucket = last / BINS_PER_BUCKET + 1;
+    for (std::size_t bucket = first_bucket; bucket <= end_bucket; ++bucket) {
+        histogram.edges_ms.push_back(static_cast<double>(bucket) * INTERVAL_BUCKET_MS);
+    }
+    histogram.counts.assign(end_bucket - first_bucket, 0);
+    for (std::size_t i = first; i <= last; ++i) {
+        histogram.counts[i / BINS_PER_BUCKET - first_bucket] += counts.bins[i];
+    }
+    return histogram;
+}
+
+}  // namespace
 
 RunFigures RunReport::figures(double result_s) const {
     const RaiseIntervals::Summary span = intervals_.since(*span_start_);
@@ -96,6 +169,10 @@ RunFigures RunReport::figures(double result_s) const {
     f.stalled_s = span.stalled_ms / 1000.0;
     f.paused_s = static_cast<double>(clock_.paused_us() - paused_at_start_us_) / 1e6;
     f.paused_retraces = clock_.raises_in_pauses() - raises_in_pauses_at_start_;
+    f.passes = passes_;
+    const auto counts = std::make_unique<RaiseIntervals::Mark>();
+    intervals_.counts_since(*span_start_, *counts);
+    f.histogram = histogram_of(*counts);
     return f;
 }
 

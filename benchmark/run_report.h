@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "benchmark/cube_scene.h"
 #include "benchmark/run_options.h"
@@ -28,6 +29,23 @@ inline constexpr int EXIT_REPORT_NOT_WRITTEN = 3;
 // where the report would vanish without a failure to see.
 enum class StandardOutput { open, closed_at_start };
 
+// One colour pass of the timed span.
+struct PassFigures {
+    double seconds = 0.0;   // from its start to its end, pauses included
+    double paused_s = 0.0;  // of which Pause held the program
+    std::uint64_t frames = 0;
+    std::uint64_t retraces = 0;  // the raises its frames consumed
+};
+
+// The display loop's intervals below the stalls, in buckets of INTERVAL_BUCKET_MS from the
+// shortest one's to the longest one's.
+struct IntervalHistogram {
+    std::vector<double> edges_ms;  // one more than counts
+    std::vector<std::uint64_t> counts;
+};
+
+inline constexpr double INTERVAL_BUCKET_MS = 0.1;
+
 struct RunFigures {
     double result_s = 0.0;  // the number shown
     std::uint64_t frames = 0;
@@ -39,7 +57,14 @@ struct RunFigures {
     double stalled_s = 0.0;
     double paused_s = 0.0;
     std::uint64_t paused_retraces = 0;  // raises while Pause held the program
+    std::vector<PassFigures> passes;
+    IntervalHistogram histogram;
 };
+
+// A pass's seconds and a histogram edge's milliseconds as the report and the plot write
+// them, so that the two give the same numbers.
+std::string seconds_text(double seconds);
+std::string edge_text(double edge_ms);
 
 // The report as printed. `result_text` is the result as the screen shows it, without its
 // leading blank. Pure.
@@ -52,10 +77,12 @@ std::string format_report(const RunFigures& figures, std::string_view result_tex
 std::string write_report(std::FILE* out, std::string_view report);
 
 // Follows the timed span: begin() at its start, count_frame() per animation frame with the
-// raises the frame's waits were reported, figures() at its end.
+// raises the frame's waits were reported, pass_ended() after each colour pass, figures() at
+// its end. Room for `passes` passes is made at construction, so that the span allocates
+// nothing; passes beyond them are not kept.
 class RunReport {
   public:
-    RunReport(const RaiseIntervals& intervals, const ProgramClock& clock);
+    RunReport(const RaiseIntervals& intervals, const ProgramClock& clock, std::size_t passes);
 
     void begin();
     void count_frame(std::uint32_t raises) {
@@ -63,6 +90,7 @@ class RunReport {
         retraces_ += raises;
         frames_two_intervals_ += raises >= 2 ? 1 : 0;
     }
+    void pass_ended();
     RunFigures figures(double result_s) const;
 
     // One animation frame of the timed span, counted by the raises its waits were reported.
@@ -80,6 +108,15 @@ class RunReport {
     std::unique_ptr<RaiseIntervals::Mark> span_start_;
     std::int64_t paused_at_start_us_ = 0;
     std::uint64_t raises_in_pauses_at_start_ = 0;
+    std::vector<PassFigures> passes_;
+    // Where the pass under way began.
+    struct PassStart {
+        std::int64_t wall_us = 0;
+        std::int64_t paused_us = 0;
+        std::uint64_t frames = 0;
+        std::uint64_t retraces = 0;
+    } pass_start_;
+    PassStart now() const;
     std::uint64_t frames_ = 0;
     std::uint64_t retraces_ = 0;
     std::uint64_t frames_two_intervals_ = 0;

@@ -1,10 +1,14 @@
 #include "benchmark/run_sequence.h"
 
 #include <cstdio>
+#include <ctime>
+#include <string>
 #include <string_view>
 
 #include "benchmark/cube_scene.h"
+#include "benchmark/run_plot.h"
 #include "runtime/core/fpe_signal.h"
+#include "runtime/platform/file_replace.h"
 #include "runtime/screen/number_format.h"
 
 namespace tq {
@@ -40,21 +44,42 @@ void counted_loop(std::int16_t& variable, std::int32_t first, std::int32_t last,
     }
 }
 
-// On standard output, where scripts take it; the screen shows the same number. A report
-// that cannot be written is said on standard error, and the program, which goes on to its
-// end as always, then ends with EXIT_REPORT_NOT_WRITTEN.
-void print_report(const RunFigures& figures, ReportFormat format, StandardOutput output,
-                  Shutdown& shutdown) {
+// The local date, as the plot's heading gives it.
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = "";
+    if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+// The report on standard output, where scripts take it (the screen shows the same number),
+// and the plot when one was asked for. What cannot be written is said on standard error,
+// and the program, which goes on to its end as always, then ends with
+// EXIT_REPORT_NOT_WRITTEN.
+void hand_in_results(const RunFigures& figures, const RunOptions& options, StandardOutput output,
+                     RuntimeCore& rt) {
     const NumberText shown = format_double(figures.result_s);
     std::string_view result_text = shown.view();
     if (!result_text.empty() && result_text.front() == ' ') result_text.remove_prefix(1);
     const std::string failure =
         output == StandardOutput::closed_at_start
             ? "standard output is closed"
-            : write_report(stdout, format_report(figures, result_text, format));
-    if (failure.empty()) return;
-    std::fprintf(stderr, "tessaloquine: cannot write the report: %s\n", failure.c_str());
-    shutdown.set_exit_status(EXIT_REPORT_NOT_WRITTEN);
+            : write_report(stdout, format_report(figures, result_text, options.report));
+    if (!failure.empty()) {
+        std::fprintf(stderr, "tessaloquine: cannot write the report: %s\n", failure.c_str());
+        rt.shutdown.set_exit_status(EXIT_REPORT_NOT_WRITTEN);
+    }
+    if (options.plot_path.empty()) return;
+    const std::string date = today();
+    const PlotHeading heading{result_text, date, rt.window.screen_width.load(),
+                              rt.window.screen_height.load()};
+    const std::string plot_failure =
+        platform::replace_file(options.plot_path, plot_svg(figures, heading));
+    if (plot_failure.empty()) return;
+    std::fprintf(stderr, "tessaloquine: cannot write the plot: %s: %s\n", options.plot_path.c_str(),
+                 plot_failure.c_str());
+    rt.shutdown.set_exit_status(EXIT_REPORT_NOT_WRITTEN);
 }
 
 }  // namespace
@@ -68,7 +93,8 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput ou
     std::int16_t colour = 0;
     std::int16_t distance = 0;
     CubeScene scene(rt.errors, rt.lines, rt.random, rt.status_port);
-    RunReport report(rt.raise_intervals, rt.program_clock);
+    RunReport report(rt.raise_intervals, rt.program_clock,
+                     static_cast<std::size_t>(options.workload.cycles) * options.workload.colours);
 
     const auto end_statement = [&scene](std::uint32_t line) { scene.end_statement(line); };
 
@@ -128,6 +154,7 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput ou
             });
             scene.draw_cube(distance, colour, FINAL_CUBE_LINES);
             end_statement(62);
+            report.pass_ended();
         });
         scene.data.restore_data();
         end_statement(63);
@@ -140,7 +167,7 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput ou
                               LocateGiven::row | LocateGiven::column);
     // A printed number brings its own trailing blank: that is the one blank after it.
     rt.text.print_items({"Result: ", end_time - start_time}, true);
-    print_report(report.figures(end_time - start_time), options.report, output, rt.shutdown);
+    hand_in_results(report.figures(end_time - start_time), options, output, rt);
     rt.timer.sleep_wait();
     end_statement(66);
     rt.program_end.end_program();

@@ -67,11 +67,13 @@ Span measure(Frame frame) {
 
     const long set_up = bench::allocations_so_far();
     const std::int64_t frames_before = rig->frames.latest_frame_order.load();
-    // As the run counts them for its report.
-    RunReport report(rig->raise_intervals, rig->program_clock);
+    // As the run counts them for its report; each frame ends a pass here, so that the passes'
+    // bookkeeping is among what is counted.
+    RunReport report(rig->raise_intervals, rig->program_clock, FRAMES);
     report.begin();
     const Span paced = measure([rig, &report](std::int16_t distance) {
         report.counted_frame(rig->scene, rig->status_port, distance, COLOUR);
+        report.pass_ended();
     });
     const RunFigures counted = report.figures(0.0);
     const std::int64_t pictures = rig->frames.latest_frame_order.load() - frames_before;

@@ -11,6 +11,8 @@ if [[ "${1:-build}" == test ]]; then
     packages+=(clang-format clang-tidy)
     # The installation's checks: desktop entry, manual page, icon and the Debian package.
     packages+=(desktop-file-utils man-db groff-base libxml2-utils file dpkg-dev)
+    # The run's picture, rendered and read back.
+    packages+=(librsvg2-bin libpng-dev)
 fi
 
 missing=()

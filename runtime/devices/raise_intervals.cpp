@@ -30,6 +30,13 @@ void RaiseIntervals::mark(Mark& at) const {
     at.stalled_us = stalled_us_.load(RELAXED);
 }
 
+void RaiseIntervals::counts_since(const Mark& at, Mark& out) const {
+    for (std::size_t i = 0; i < BINS; ++i) out.bins[i] = bins_[i].load(RELAXED) - at.bins[i];
+    out.count = count_.load(RELAXED) - at.count;
+    out.total_us = total_us_.load(RELAXED) - at.total_us;
+    out.stalled_us = stalled_us_.load(RELAXED) - at.stalled_us;
+}
+
 RaiseIntervals::Summary RaiseIntervals::since(const Mark& at) const {
     Summary summary;
     summary.intervals = count_.load(RELAXED) - at.count;

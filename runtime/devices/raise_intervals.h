@@ -49,6 +49,8 @@ class RaiseIntervals {
     void mark(Mark& at) const;
     // The intervals recorded since `at`; since a zero Mark, all of them.
     Summary since(const Mark& at) const;
+    // Each bin's count of the intervals recorded since `at`, into `out`.
+    void counts_since(const Mark& at, Mark& out) const;
 
   private:
     std::array<std::atomic<std::uint32_t>, BINS> bins_{};

@@ -109,6 +109,8 @@ void Presentation::open_window_and_run(int& argc, char** argv, KeyInput* keys,
     glutCreateWindow(title.c_str());
     size_wait_.asked(STARTUP_WINDOW_WIDTH, STARTUP_WINDOW_HEIGHT, platform::clock_ms());
     platform::name_toolkit_window(title);
+    settings_.screen_width.store(glutGet(GLUT_SCREEN_WIDTH));
+    settings_.screen_height.store(glutGet(GLUT_SCREEN_HEIGHT));
     state_.window_exists.store(1);
 
     const GLenum glew_status = glewInit();

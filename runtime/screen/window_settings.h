@@ -4,7 +4,8 @@
 // cycle_fullscreen on the main thread (Alt+Enter). They only leave requests: atomics for
 // the full-screen request and smoothing, the title under a small lock. fullscreen_mode is
 // changed only by the main thread when it carries a request out (presentation.cpp) and
-// read by the other two.
+// read by the other two. The screen's size is written by the main thread when the window
+// opens.
 #pragma once
 
 #include <atomic>
@@ -74,6 +75,10 @@ class WindowSettings {
     std::atomic<FullscreenMode> fullscreen_mode{FullscreenMode::off};
     std::atomic<FullscreenRequest> fullscreen_request{FullscreenRequest::none};
     std::atomic<std::int32_t> fullscreen_smooth{0};
+    // The screen the window opened on, in pixels; 0 until it is open. Written once by the
+    // main thread, read by the program for its report.
+    std::atomic<std::int32_t> screen_width{0};
+    std::atomic<std::int32_t> screen_height{0};
 
   private:
     FrameState& state_;

@@ -1,5 +1,6 @@
 #include "tests/e2e/benchmark_screens.h"
 
+#include <cstdio>
 #include <thread>
 
 // Xlib's key symbols last: its macros would clash with the headers above.
@@ -79,6 +80,16 @@ PagePicture result_page(const ResultScreen& result) {
     draw_text(page, RESULT_ROW, RESULT_COLUMN, std::string(RESULT_LABEL) + result.number_text + " ",
               LIGHT_CYAN);
     return page;
+}
+
+std::string report_after_result(ProgramOnScreen& program, std::string& shown_number) {
+    const std::optional<ResultScreen> result = wait_for_result(program);
+    if (!result) return {};
+    shown_number = result->number_text.substr(result->number_text[0] == ' ' ? 1 : 0);
+    std::string report;
+    wait_until([&] { return !(report = program.run.stdout_text()).empty(); }, milliseconds{2000});
+    std::printf("%s", report.c_str());
+    return report;
 }
 
 }  // namespace tq::e2e

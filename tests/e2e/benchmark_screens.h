@@ -78,5 +78,8 @@ std::optional<std::string> printed_number(const PagePicture& page);
 std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program);
 // The page as the result screen must show it.
 PagePicture result_page(const ResultScreen& result);
+// A completed run's report on standard output, read once the result is on the screen, and
+// the result as the screen shows it (without its leading blank). Empty without a result.
+std::string report_after_result(ProgramOnScreen& program, std::string& shown_number);
 
 }  // namespace tq::e2e

@@ -124,17 +124,6 @@ TEST(CommandLineTest, WindowedKeepsThePicturesSizeAndStillRuns) {
     expect_no_sanitizer_report(program.run);
 }
 
-// The lines of a completed run's report, read after the result is on the screen.
-std::string report_after_result(ProgramOnScreen& program, std::string& shown_number) {
-    const std::optional<ResultScreen> result = wait_for_result(program);
-    if (!result) return {};
-    shown_number = result->number_text.substr(result->number_text[0] == ' ' ? 1 : 0);
-    std::string report;
-    wait_until([&] { return !(report = program.run.stdout_text()).empty(); }, milliseconds{2000});
-    std::printf("%s", report.c_str());
-    return report;
-}
-
 // Guards against a report whose result differs from the screen's, that is missing or
 // malformed, or counts the frames wrongly.
 TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
@@ -215,14 +204,18 @@ TEST(CommandLineTest, ARunEndedEarlyPrintsNothing) {
 }
 
 // Not a test: the whole benchmark for scripts/full-run.sh, full screen on an Xvfb of
-// TQ_FULL_RUN_SCREEN (WIDTHxHEIGHT, 1920x1080 by default). Prints the report and how far the
+// TQ_FULL_RUN_SCREEN (WIDTHxHEIGHT, 1920x1080 by default), its picture to TQ_FULL_RUN_PLOT
+// when that is set. Prints the report and how far the
 // result lies from the frames' raises times the display loop's mean interval.
 TEST(CommandLineTest, DISABLED_FullRunReport) {
     constexpr milliseconds WHOLE_RUN_BOUND{75 * 60 * 1000};
     int width = 1920, height = 1080;
     if (const char* size = std::getenv("TQ_FULL_RUN_SCREEN"))
         std::sscanf(size, "%dx%d", &width, &height);
-    ProgramOnScreen program(PROGRAM_PATH, width, height, {"--json"});
+    std::vector<std::string> arguments{"--json"};
+    if (const char* plot = std::getenv("TQ_FULL_RUN_PLOT"))
+        arguments.insert(arguments.end(), {"--plot", plot});
+    ProgramOnScreen program(PROGRAM_PATH, width, height, arguments);
     ASSERT_TRUE(wait_until(
         [&] {
             const std::optional<WindowInfo> info = program.x.window_info(program.window);

@@ -17,6 +17,7 @@ struct ParseCase {
     bool short_workload = false;
     bool json = false;
     std::string display = "";
+    std::string plot = "";
 };
 
 // Guards against our options reaching the toolkit, the toolkit's being refused or losing
@@ -50,6 +51,17 @@ TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
          {"--", "--short"},
          CommandAction::usage_error,
          {}},
+        {"a plot's file, even one that looks like an option",
+         {"--plot", "--short"},
+         CommandAction::run,
+         {},
+         false,
+         false,
+         false,
+         "",
+         "--short"},
+        {"a plot without its file", {"--plot"}, CommandAction::usage_error, {}},
+        {"a plot with an empty file name", {"--plot", ""}, CommandAction::usage_error, {}},
         {"help", {"--windowed", "--help", "--bogus"}, CommandAction::help, {}, true},
         {"version", {"--version"}, CommandAction::version, {}},
         {"unknown", {"--short", "--bogus"}, CommandAction::usage_error, {}},
@@ -74,6 +86,7 @@ TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
                   c.short_workload ? SHORT_WORKLOAD.cycles : FULL_WORKLOAD.cycles);
         EXPECT_EQ(line.options.report == ReportFormat::json, c.json);
         EXPECT_EQ(line.display_name, c.display);
+        EXPECT_EQ(line.options.plot_path, c.plot);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -24,6 +25,8 @@ TEST(FormatReport, LinesAndJson) {
     f.stalled_s = 5.0021;
     f.paused_s = 1.5;
     f.paused_retraces = 92;
+    f.passes = {{2.5, 0.0, 153, 153}, {4.0156, 1.5, 153, 155}};
+    f.histogram = {{16.2, 16.3, 16.4}, {7, 299}};
     EXPECT_EQ(format_report(f, "1866.27734375", ReportFormat::lines),
               "Tessaloquine result: 1866.27734375 s\n"
               "  animation frames: 114750\n"
@@ -36,7 +39,9 @@ TEST(FormatReport, LinesAndJson) {
               "{\"result\": 1866.27734375, \"frames\": 114750, \"retraces\": 114752, "
               "\"frames_two_intervals\": 2, \"interval_mean_ms\": 16.263, \"interval_p99_ms\": "
               "17.28, \"stalls\": 1, \"stalled_s\": 5.002, \"paused_s\": 1.500, "
-              "\"paused_retraces\": 92}\n");
+              "\"paused_retraces\": 92, \"pass_seconds\": [2.500, 4.016], \"pass_paused_s\": "
+              "[0.000, 1.500], \"pass_retraces\": [153, 155], \"interval_histogram\": "
+              "{\"edges_ms\": [16.2, 16.3, 16.4], \"counts\": [7, 299]}}\n");
     f.result_s = -0.5;  // a run across midnight
     f.interval_mean_ms = std::numeric_limits<double>::quiet_NaN();
     const std::string json = format_report(f, "-.5", ReportFormat::json);
@@ -49,7 +54,7 @@ TEST(FormatReport, LinesAndJson) {
 // anything from before the timed span.
 TEST(RunReport, EachFigureCountsOneThingOfTheTimedSpanOnly) {
     testing::CoreFixture rt;
-    RunReport report(rt.raise_intervals, rt.program_clock);
+    RunReport report(rt.raise_intervals, rt.program_clock, 2);
     std::int64_t now_us = 0;
     const auto raise_after = [&](std::int64_t interval_us) {
         now_us += interval_us;
@@ -81,6 +86,7 @@ TEST(RunReport, EachFigureCountsOneThingOfTheTimedSpanOnly) {
     frame(16000);
     pause(3750);  // a minute
     frame(16000);
+    report.pass_ended();
     {  // a frame that missed a raise
         const std::uint32_t before = rt.status_port.raises_reported();
         raise_after(16000);
@@ -89,15 +95,30 @@ TEST(RunReport, EachFigureCountsOneThingOfTheTimedSpanOnly) {
         report.count_frame(rt.status_port.raises_reported() - before);
     }
     frame(5000000);  // the whole process stopped for five seconds
+    report.pass_ended();
+    frame(16000);
+    report.pass_ended();  // beyond the room made: not kept
 
     const RunFigures f = report.figures(0.0);
-    EXPECT_EQ(f.frames, 5u);
-    EXPECT_EQ(f.retraces, 6u);
+    EXPECT_EQ(f.frames, 6u);
+    EXPECT_EQ(f.retraces, 7u);
     EXPECT_EQ(f.frames_two_intervals, 1u);
     EXPECT_EQ(f.paused_retraces, 3750u);
     EXPECT_DOUBLE_EQ(f.paused_s, 3750 * 0.016);
     EXPECT_EQ(f.stalls, 1u);
     EXPECT_DOUBLE_EQ(f.stalled_s, 5.0);
+
+    ASSERT_EQ(f.passes.size(), 2u);
+    EXPECT_DOUBLE_EQ(f.passes[0].seconds, 3753 * 0.016);
+    EXPECT_DOUBLE_EQ(f.passes[0].paused_s, 3750 * 0.016);
+    EXPECT_EQ(f.passes[0].frames, 3u);
+    EXPECT_EQ(f.passes[0].retraces, 3u);
+    EXPECT_DOUBLE_EQ(f.passes[1].seconds, 2 * 0.016 + 5.0);
+    EXPECT_EQ(f.passes[1].frames, 2u);
+    EXPECT_EQ(f.passes[1].retraces, 3u);
+    // Every interval but the stall: 3 + 3750 + 2 + 1 of 16 ms.
+    EXPECT_EQ(f.histogram.edges_ms, (std::vector<double>{16.0, 16.1}));
+    EXPECT_EQ(f.histogram.counts, (std::vector<std::uint64_t>{3756}));
 }
 
 }  // namespace
