@@ -13,8 +13,6 @@ namespace tq {
 
 namespace {
 
-constexpr int PAUSE_POLL_MS = 10;
-
 AtStatementCheck program_step(const FrameState& state) {
     return at_statement_check((state.paused.load() & 1) != 0, state.stop_request.load() != 0);
 }

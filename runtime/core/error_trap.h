@@ -15,6 +15,9 @@
 
 namespace tq {
 
+// A pause held at a statement check looks this often for its end or the stop.
+inline constexpr int PAUSE_POLL_MS = 10;
+
 class ErrorTrap {
   public:
     ErrorTrap(FrameState& state, Dialogs& dialogs, ProcessExit& exit, ProgramClock& clock);
