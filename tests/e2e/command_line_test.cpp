@@ -151,12 +151,30 @@ TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
         const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
         ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
         EXPECT_EQ(json.value("result", -1.0), std::stod(shown)) << report;
-        EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES);
-        EXPECT_GE(json.value("retraces", 0), SHORT_FRAMES);
         for (const char* member : {"frames_two_intervals", "interval_mean_ms", "interval_p99_ms",
                                    "stalls", "stalled_s", "paused_s", "paused_retraces"}) {
-            EXPECT_TRUE(json.contains(member) && json[member].is_number()) << member;
+            ASSERT_TRUE(json.contains(member) && json[member].is_number()) << member;
         }
+        // The figures against what the run did: its frames, each taking one raise or more,
+        // at the display loop's pace, with nothing paused.
+        const int frames = json["frames"], retraces = json["retraces"];
+        const int two_intervals = json["frames_two_intervals"];
+        EXPECT_EQ(frames, SHORT_FRAMES);
+        EXPECT_GE(retraces - frames, two_intervals) << "a frame of two intervals takes two raises";
+        EXPECT_LE(two_intervals, frames);
+        if (two_intervals == 0) {
+            EXPECT_EQ(retraces, frames) << report;
+        }
+        const double mean_ms = json["interval_mean_ms"], p99_ms = json["interval_p99_ms"];
+        EXPECT_GT(mean_ms, 15.0) << "faster than the display loop's sleeps";
+        EXPECT_LT(mean_ms, 40.0);
+        EXPECT_GE(p99_ms + 0.01, mean_ms * 0.9) << "a 99th percentile below the mean's bulk";
+        EXPECT_EQ(json["paused_s"].get<double>(), 0.0);
+        EXPECT_EQ(json["paused_retraces"].get<int>(), 0);
+        // The result is the run's time: its raises at the loop's pace, less a tick of the
+        // 18.2 Hz timer either way, and the stalls' time.
+        const double paced_s = retraces * mean_ms / 1000.0;
+        EXPECT_NEAR(json["result"].get<double>(), paced_s, 2 * 0.055 + 0.05 * paced_s) << report;
         expect_no_sanitizer_report(program.run);
     }
 }
