@@ -30,19 +30,6 @@ constexpr milliseconds SCREEN_BOUND = answer_bound(milliseconds{3000});
 constexpr milliseconds EXIT_BOUND = answer_bound(milliseconds{3000});
 constexpr milliseconds HELD_FOR{400};
 
-// The page the program wrote at the end of a phase, as the screen should show it.
-PagePicture page_written(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::uint32_t palette[16] = {};
-    in.read(reinterpret_cast<char*>(palette), sizeof palette);
-    PagePicture page;
-    for (std::uint32_t& pixel : page.pixels) {
-        const int index = in.get();
-        pixel = index >= 0 && index < 16 ? palette[index] & 0xFFFFFF : UNEVEN;
-    }
-    return page;
-}
-
 bool stdout_has(ProgramRun& run, const std::string& line) {
     return run.stdout_text().find(line + "\n") != std::string::npos;
 }
@@ -71,7 +58,8 @@ TEST(OldHabitsTest, EveryPhaseEndsWithTheScreenShowingThePage) {
         ASSERT_TRUE(wait_until(
             [&] { return stdout_has(program.run, std::string("phase ") + phase); }, PHASE_BOUND))
             << program.run.stdout_text() << program.run.stderr_text();
-        const PagePicture expected = page_written(dump_dir + "/" + phase + ".page");
+        const PagePicture expected =
+            page_written(dump_dir + "/" + phase + ".page").value_or(PagePicture{});
         PagePicture shown;
         const bool same =
             wait_until([&] { return pixels_unlike(shown = read_page(program.x), expected) == 0; },

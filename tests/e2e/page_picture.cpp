@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "runtime/glyphs/fonts.h"
 
@@ -30,6 +31,19 @@ PagePicture read_page(XSession& x) {
 
 void save_page(const PagePicture& page, const std::string& path) {
     save_ppm(ScreenImage{{0, 0, PAGE_WIDTH, PAGE_HEIGHT}, page.pixels}, path);
+}
+
+std::optional<PagePicture> page_written(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::uint32_t palette[16] = {};
+    in.read(reinterpret_cast<char*>(palette), sizeof palette);
+    PagePicture page;
+    for (std::uint32_t& pixel : page.pixels) {
+        const int index = in.get();
+        pixel = index >= 0 && index < 16 ? palette[index] & 0xFFFFFF : UNEVEN;
+    }
+    return page;
 }
 
 std::string picture_file(const char* name) {

@@ -49,6 +49,9 @@ struct PagePicture {
 // colour, every pixel UNEVEN when the screen cannot be read.
 PagePicture read_page(XSession& x);
 void save_page(const PagePicture& page, const std::string& path);
+// The page a test program wrote (tests/e2e/programs/page_dump.h), as the screen should show
+// it; nullopt while the file is not there.
+std::optional<PagePicture> page_written(const std::string& path);
 // "<current test's name>-<name>.ppm", for pictures saved on failure.
 std::string picture_file(const char* name);
 

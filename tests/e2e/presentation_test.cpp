@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "tests/e2e/page_picture.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/screen_image.h"
@@ -62,11 +64,46 @@ ScreenImage settled_screen(XSession& x, const std::optional<ScreenImage>& before
     return shown;
 }
 
+// The screen's pixels that do not show what a full-screen stretch of `page` shows, to a
+// nearest texel: the texel under the pixel's centre, or, where that centre lies within
+// EDGE_SLACK of a texel's edge, the one across it. -1 when the screen is not the screen's
+// size.
+constexpr double EDGE_SLACK = 0.01;
+
+int pixels_unlike_stretched(const ScreenImage& screen, const PagePicture& page) {
+    if (screen.rect.width != SCREEN_WIDTH || screen.rect.height != SCREEN_HEIGHT) return -1;
+    const auto texels = [](int pixel, int screen_size, int page_size) {
+        const double at = (pixel + 0.5) * page_size / screen_size;
+        const int texel = static_cast<int>(at);
+        const double within = at - texel;
+        int other = texel;
+        if (within < EDGE_SLACK && texel > 0) other = texel - 1;
+        if (within > 1 - EDGE_SLACK && texel + 1 < page_size) other = texel + 1;
+        return std::pair{texel, other};
+    };
+    int unlike = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        const auto [row, other_row] = texels(y, SCREEN_HEIGHT, PAGE_HEIGHT);
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            const auto [column, other_column] = texels(x, SCREEN_WIDTH, PAGE_WIDTH);
+            const std::uint32_t shown = screen.at(x, y);
+            unlike += shown != page.at(column, row) && shown != page.at(other_column, row) &&
+                      shown != page.at(column, other_row) &&
+                      shown != page.at(other_column, other_row);
+        }
+    }
+    return unlike;
+}
+
 // Guards the drawing of the changed part only: a region that misses a changed pixel, a
 // margin too thin for smoothing, a stale part of the window, or an uncovered window left
 // undrawn all make the two pictures differ.
+// In the plain stretch, the picture is also checked against the page the program drew, so
+// that a wrong upload, which both drawings would show alike, is seen too.
 TEST(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
-    ProgramOnScreen program(PICTURE_STEPS_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    const std::string dump_dir = ::testing::TempDir();
+    ProgramOnScreen program(PICTURE_STEPS_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {},
+                            WindowManagement::none, {"TQ_PAGE_DUMP_DIR=" + dump_dir});
     ASSERT_TRUE(wait_until(
         [&] {
             const std::optional<WindowInfo> info = program.x.window_info(program.window);
@@ -76,6 +113,7 @@ TEST(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
     program.x.give_focus(program.window);
     std::optional<ScreenImage> previous = settled_screen(program.x, std::nullopt);
     int compared = 0;
+    int picture = 0;  // the program's step: one for each key
     for (int mode = 0; mode < 4; ++mode) {
         for (int step = 0; step < STEPS_PER_MODE; ++step) {
             SCOPED_TRACE(std::string(MODE_NAMES[mode]) + ", step " + std::to_string(step));
@@ -85,7 +123,17 @@ TEST(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
             } else {
                 program.x.press_key(XK_space);
             }
+            ++picture;
             const ScreenImage changed_part = settled_screen(program.x, previous);
+            if (mode == 0) {
+                const std::string path = dump_dir + "/step-" + std::to_string(picture) + ".page";
+                std::optional<PagePicture> drawn;
+                wait_until([&] { return (drawn = page_written(path)).has_value(); }, CHANGE_BOUND,
+                           POLL);
+                ASSERT_TRUE(drawn.has_value()) << "the program wrote no " << path;
+                EXPECT_EQ(pixels_unlike_stretched(changed_part, *drawn), 0)
+                    << "the screen does not show the page the program drew";
+            }
             const WindowId cover = program.x.cover(
                 {SCREEN_WIDTH / 4, SCREEN_HEIGHT / 4, SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2});
             std::this_thread::sleep_for(COVERED_FOR);

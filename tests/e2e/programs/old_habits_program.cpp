@@ -14,7 +14,7 @@
 
 #include "runtime/app/runtime.h"
 #include "runtime/platform/process.h"
-#include "runtime/screen/page_memory.h"
+#include "tests/e2e/programs/page_dump.h"
 
 namespace tq {
 
@@ -41,18 +41,7 @@ void bar(RuntimeCore& rt, int frame, int colour) {
 }
 
 void end_phase(RuntimeCore& rt, const char* phase) {
-    const ScreenPage& page = *rt.screen.visible_page();
-    const char* dir = std::getenv("TQ_PAGE_DUMP_DIR");
-    const std::string path = std::string(dir != nullptr ? dir : ".") + "/" + phase + ".page";
-    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::uint32_t palette[16];
-        for (int i = 0; i < 16; ++i) palette[i] = page_memory::load_u32(&page.palette->entries[i]);
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(page.width) * page.height);
-        page_memory::copy_out(pixels.data(), page.pixels, pixels.size());
-        std::fwrite(palette, sizeof palette, 1, out);
-        std::fwrite(pixels.data(), 1, pixels.size(), out);
-        std::fclose(out);
-    }
+    testing::dump_visible_page(rt.screen, phase);
     std::printf("phase %s\n", phase);
     std::fflush(stdout);
     rt.timer.sleep_wait();

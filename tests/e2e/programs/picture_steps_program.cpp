@@ -1,9 +1,12 @@
 // A program that steps through pictures of the cube, one per key, for the tests that compare
 // what the window shows after drawing only the changed part with what it shows after drawing
 // everything. Full screen, mode 9; each key erases the cube and draws it at another distance
-// in another colour.
+// in another colour, and writes the page it drew as "step-<n>" (page_dump.h).
+#include <string>
+
 #include "benchmark/cube_scene.h"
 #include "runtime/app/runtime.h"
+#include "tests/e2e/programs/page_dump.h"
 
 namespace tq {
 
@@ -31,6 +34,7 @@ void run_picture_steps(RuntimeCore& rt) {
     for (int step = 0;; ++step) {
         if (step > 0) scene.draw_cube(distance_of(step - 1), 0);
         scene.draw_cube(distance_of(step), static_cast<std::int16_t>(1 + step % 15));
+        testing::dump_visible_page(rt.screen, ("step-" + std::to_string(step)).c_str());
         rt.timer.sleep_wait();
         scene.end_statement(0);
     }
