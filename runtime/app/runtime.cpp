@@ -5,6 +5,7 @@
 #include "runtime/platform/process.h"
 #include "runtime/platform/startup.h"
 #include "runtime/platform/toolkit_window_hook.h"
+#include "runtime/platform/x11_display_check.h"
 #include "runtime/platform/x11_display_loss.h"
 
 namespace tq {
@@ -21,6 +22,10 @@ void Runtime::run_timer_events() {
 
 void Runtime::start(int argc, char** argv, ProgramEntry program) {
     platform::end_process_when_a_display_is_lost();
+    // Once, before anything else connects: each refused connection would be said again.
+    if (const auto refusal = platform::try_display(display_name_)) {
+        platform::end_without_display(platform::refusal_line(*refusal));
+    }
     // Without its folder the start-up goes on: the folder only serves relative file names,
     // and nothing here opens a file by one.
     static_cast<void>(platform::change_to_executable_folder());

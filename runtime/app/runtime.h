@@ -35,6 +35,7 @@ class Runtime {
     // The X display of the toolkit's -display option, for the runtime's own connections
     // (message boxes, keyboard state) too; before start().
     void use_display(const std::string& name) {
+        display_name_ = name;
         dialogs_.set_display_name(name);
         keyboard_state_.set_display_name(name);
     }
@@ -42,6 +43,8 @@ class Runtime {
   private:
     void run_timer_events();
 
+    // Empty for DISPLAY's.
+    std::string display_name_;
     platform::X11Dialogs dialogs_;
     platform::SystemClock clock_;
     platform::X11KeyboardState keyboard_state_;

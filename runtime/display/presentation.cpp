@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +17,14 @@
 #include "runtime/platform/process.h"
 #include "runtime/platform/region_present.h"
 #include "runtime/platform/toolkit_window_hook.h"
+#include "runtime/platform/x11_display_check.h"
 
 namespace tq {
 
 namespace {
+
+// Longer toolkit messages are cut: they are one line, and the cause comes first.
+constexpr std::size_t TOOLKIT_MESSAGE_BYTES = 512;
 
 Presentation& self(void* user_data) { return *static_cast<Presentation*>(user_data); }
 
@@ -30,31 +35,10 @@ ToolkitModifiers toolkit_modifiers() {
 
 // The toolkit ends the process after reporting a fatal error; end it without static
 // clean-up, since the program and display-loop threads are already running.
-// With every file descriptor in use nothing about the display can work, whatever the
-// toolkit or the GL concluded: that is the cause to name. Then ends the process with 1.
-[[noreturn]] void end_without_display(const char* format, va_list arguments) {
-    long limit = 0;
-    if (platform::out_of_file_descriptors(&limit)) {
-        std::fprintf(
-            stderr,
-            "tessaloquine: too many open files (the limit is %ld): cannot use the display\n",
-            limit);
-    } else {
-        std::fputs("tessaloquine: ", stderr);
-        std::vfprintf(stderr, format, arguments);
-        std::fputs("\n", stderr);
-    }
-    platform::exit_process(EXIT_DISPLAY_MODE_IMPOSSIBLE);
-}
-
-[[noreturn]] void end_without_display(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    end_without_display(format, arguments);
-}
-
 void on_toolkit_error(const char* format, va_list arguments, void*) {
-    end_without_display(format, arguments);
+    std::array<char, TOOLKIT_MESSAGE_BYTES> message{};
+    std::vsnprintf(message.data(), message.size(), format, arguments);
+    platform::end_without_display(message.data());
 }
 
 void on_toolkit_warning(const char* format, va_list arguments, void*) {
@@ -103,7 +87,8 @@ void Presentation::open_window_and_run(int& argc, char** argv, KeyInput* keys,
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(STARTUP_WINDOW_WIDTH, STARTUP_WINDOW_HEIGHT);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
-        end_without_display("the display offers no double-buffered RGBA mode with a depth buffer");
+        platform::end_without_display(
+            "the display offers no double-buffered RGBA mode with a depth buffer");
     }
     const std::string title = settings_.title_for_new_window();
     glutCreateWindow(title.c_str());

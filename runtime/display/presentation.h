@@ -28,7 +28,6 @@ inline constexpr int STARTUP_WINDOW_WIDTH = 640;
 inline constexpr int STARTUP_WINDOW_HEIGHT = 400;
 inline constexpr double REDISPLAY_RATE = 60.0;
 inline constexpr int REDISPLAY_FIRST_DELAY_MS = 8;
-inline constexpr int EXIT_DISPLAY_MODE_IMPOSSIBLE = 1;
 
 class Presentation {
   public:

@@ -166,19 +166,26 @@ TEST(FoundationTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
     }
 }
 
-// Guards against a crash or a silent exit when there is no X display to open.
+// Guards against a crash or a silent exit when there is no X display to open, and against
+// more than that one line when the server refuses the program: the library prints the
+// server's reason at every connection that is refused, and the toolkit adds its own line.
 TEST(FoundationTest, NoDisplayGivesOneLineOnStderrAndNonZeroExit) {
+    XvfbServer refusing(320, 200, XvfbServer::Root::black, XvfbServer::Access::refused);
     struct Case {
         const char* name;
         std::optional<std::string> display;
+        const char* reason;  // the server's, in the line
     };
     const Case cases[] = {
-        {"DISPLAY unset", std::nullopt},
-        {"DISPLAY where no server listens", unused_display_name()},
+        {"DISPLAY unset", std::nullopt, ""},
+        {"DISPLAY where no server listens", unused_display_name(), ""},
+        {"DISPLAY that names no display", std::string("no display"), ""},
+        {"a server that refuses the client", refusing.display_name(), "Authorization required"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramRun run(PROGRAM_PATH, c.display);
+        // No cookie of the test runner's may reach a server that asks for one.
+        ProgramRun run(PROGRAM_PATH, c.display, {}, -1, {"XAUTHORITY=/nonexistent"});
         const ExitStatus status = run.wait_exit(NO_DISPLAY_EXIT_BOUND);
         EXPECT_EQ(status.kind, ExitStatus::Kind::exited) << status;
         EXPECT_NE(status.code, 0) << status;
@@ -186,6 +193,10 @@ TEST(FoundationTest, NoDisplayGivesOneLineOnStderrAndNonZeroExit) {
         EXPECT_FALSE(errors.empty());
         EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "not one line:\n" << errors;
         EXPECT_NE(errors.find("display"), std::string::npos) << errors;
+        if (c.display) {
+            EXPECT_NE(errors.find(*c.display), std::string::npos) << errors;
+        }
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
     }
 }
 

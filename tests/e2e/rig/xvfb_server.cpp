@@ -4,10 +4,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <random>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/e2e/rig/wait.h"
 
@@ -53,6 +58,46 @@ std::string read_display_number(int fd, milliseconds bound) {
     }
 }
 
+// One entry of an authority file as the server reads it with -auth: a random
+// MIT-MAGIC-COOKIE-1 for any address and display.
+void write_cookie(int fd) {
+    constexpr unsigned FAMILY_WILD = 0xFFFF;
+    constexpr std::string_view NAME = "MIT-MAGIC-COOKIE-1";
+    constexpr std::size_t COOKIE_BYTES = 16;
+    std::string entry;
+    const auto counted = [&entry](std::string_view field) {
+        entry += static_cast<char>(field.size() >> 8);
+        entry += static_cast<char>(field.size() & 0xFF);
+        entry += field;
+    };
+    entry += static_cast<char>(FAMILY_WILD >> 8);
+    entry += static_cast<char>(FAMILY_WILD & 0xFF);
+    counted("");  // address
+    counted("");  // display number
+    counted(NAME);
+    std::random_device random;
+    std::string cookie;
+    for (std::size_t i = 0; i < COOKIE_BYTES; ++i) cookie += static_cast<char>(random() & 0xFF);
+    counted(cookie);
+    if (write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) {
+        throw std::runtime_error("cannot write the server's cookie");
+    }
+}
+
+// A server that refuses every client still accepts the socket connection itself.
+bool listens(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = "/tmp/.X11-unix/X" + name.substr(1);
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool connected =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
 bool accepts_connections(const std::string& name) {
     Display* display = XOpenDisplay(name.c_str());
     if (display == nullptr) return false;
@@ -62,7 +107,8 @@ bool accepts_connections(const std::string& name) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(int width, int height, Root root) : width_(width), height_(height) {
+XvfbServer::XvfbServer(int width, int height, Root root, Access access)
+    : width_(width), height_(height) {
     Pipe ready;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     SpawnOptions options;
@@ -72,6 +118,10 @@ XvfbServer::XvfbServer(int width, int height, Root root) : width_(width), height
                     // refuses connections while it does.
                     "-noreset"};
     if (root == Root::white) options.argv.push_back("-wr");
+    if (access == Access::refused) {
+        write_cookie(cookie_file_.fd());
+        options.argv.insert(options.argv.end(), {"-auth", cookie_file_.path()});
+    }
     options.env = environment_with("DISPLAY", std::nullopt);
     options.stdout_fd = log_.fd();
     options.stderr_fd = log_.fd();
@@ -85,8 +135,11 @@ XvfbServer::XvfbServer(int width, int height, Root root) : width_(width), height
         throw std::runtime_error("Xvfb did not come up: " + log_.text());
     }
     display_name_ = ":" + number;
-    if (!wait_until([this] { return accepts_connections(display_name_); }, XVFB_READY_BOUND,
-                    CONNECT_POLL)) {
+    const auto serves = [this, access] {
+        return access == Access::refused ? listens(display_name_)
+                                         : accepts_connections(display_name_);
+    };
+    if (!wait_until(serves, XVFB_READY_BOUND, CONNECT_POLL)) {
         throw std::runtime_error("Xvfb on " + display_name_ + " accepts no connections");
     }
 }

@@ -17,10 +17,14 @@ class XvfbServer {
     // What shows where no window has drawn: a white root tells an undrawn window from a
     // black picture.
     enum class Root { black, white };
+    // Who may connect: everyone, or only a client with the server's own cookie, which no
+    // client of the test has, so the server refuses them all with its reason.
+    enum class Access { open, refused };
 
     // Starts Xvfb with one screen of width x height at 24 bits and waits until it accepts
-    // connections. Throws std::runtime_error when it does not come up in time.
-    XvfbServer(int width, int height, Root root = Root::black);
+    // connections (or, refusing them, listens). Throws std::runtime_error when it does not
+    // come up in time.
+    XvfbServer(int width, int height, Root root = Root::black, Access access = Access::open);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -39,6 +43,7 @@ class XvfbServer {
     int height_;
     std::string display_name_;
     OutputFile log_;
+    OutputFile cookie_file_;
     std::unique_ptr<ChildProcess> process_;
 };
 

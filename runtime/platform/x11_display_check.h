@@ -1,0 +1,42 @@
+// Start-up's first look at the X display, so that a display the program cannot use is said
+// in one line. Xlib's transport writes a refusing server's reason straight to standard
+// error, once for every connection that is refused; the runtime's connections and the
+// toolkit's would each write it again, and the toolkit would add a line of its own.
+//
+// THREADING: main thread, before any other thread starts: standard error points elsewhere
+// while the connection is tried, and a thread writing to it then would lose its words.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tq::platform {
+
+inline constexpr int EXIT_NO_DISPLAY = 1;
+
+struct DisplayRefusal {
+    // The display as Xlib reads the name: `name`, or DISPLAY's value without one; empty when
+    // neither names a display.
+    std::string display;
+    // The server's words, on one line; empty when no server answered.
+    std::string reason;
+    // The process's limit when it had every file descriptor in use: then no connection can
+    // open, whatever the display.
+    std::optional<long> descriptor_limit;
+};
+
+// Opens the display `name` (DISPLAY's when empty) and closes it again. Returns nothing when
+// it opened.
+std::optional<DisplayRefusal> try_display(const std::string& name);
+
+// The line that ends the process for a refusal.
+std::string refusal_line(const DisplayRefusal& refusal);
+
+// Ends the process with EXIT_NO_DISPLAY and one line on standard error: "tessaloquine: "
+// and `cause`, unless the process has every file descriptor in use, which is then the
+// cause to name, whatever a connection or the GL concluded. From any thread; no static
+// clean-up runs, since other threads may be using it.
+[[noreturn]] void end_without_display(std::string_view cause);
+
+}  // namespace tq::platform
