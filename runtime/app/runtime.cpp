@@ -1,7 +1,10 @@
 #include "runtime/app/runtime.h"
 
+#include <cstdint>
 #include <thread>
+#include <vector>
 
+#include "runtime/app/window_identity.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/startup.h"
 #include "runtime/platform/toolkit_window_hook.h"
@@ -43,6 +46,9 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     std::thread([this] { core_.display_loop.run(); }).detach();
 
     presentation_.open_window_and_run(argc, argv, &core_.keyboard, [this] {
+        const std::vector<std::uint32_t> icon = window_icon_images();
+        platform::identify_toolkit_window(
+            {.instance = WINDOW_INSTANCE, .class_name = WINDOW_CLASS, .icon = icon});
         dialogs_.set_program_window(platform::current_toolkit_window());
         // Without the hook the window still works: the toolkit then handles the close button
         // itself, which ends its event loop and so the program, and Pause goes unseen.

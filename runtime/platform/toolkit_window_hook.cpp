@@ -4,10 +4,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "runtime/platform/x11_modifier_keys.h"
 
@@ -202,6 +205,24 @@ void name_toolkit_window(std::string_view title) {
                     XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()),
                     static_cast<int>(utf8.size()));
+}
+
+void identify_toolkit_window(const ToolkitWindowIdentity& identity) {
+    Display* display = glXGetCurrentDisplay();
+    const Window window = glXGetCurrentDrawable();
+    if (display == nullptr || window == None) return;
+    std::string instance(identity.instance);
+    std::string class_name(identity.class_name);
+    XClassHint hint{instance.data(), class_name.data()};
+    XSetClassHint(display, window, &hint);
+    // Xlib takes 32-bit items as longs.
+    const long pid = getpid();
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    const std::vector<long> icon(identity.icon.begin(), identity.icon.end());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                    static_cast<int>(icon.size()));
 }
 
 bool toolkit_window_unmanaged() {

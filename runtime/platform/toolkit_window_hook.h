@@ -9,7 +9,9 @@
 // with the display lock held: they must not call Xlib.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "runtime/platform/x11_keyboard_state.h"
@@ -36,6 +38,22 @@ struct ToolkitWindowHandlers {
 // toolkit sets only WM_NAME, whose bytes are Latin-1, as `title`'s are taken to be. Main
 // thread, with the toolkit's context current.
 void name_toolkit_window(std::string_view title);
+
+// What desktop shells match the window by, and the icon they show for it.
+struct ToolkitWindowIdentity {
+    // WM_CLASS's two parts.
+    std::string_view instance;
+    std::string_view class_name;
+    // In _NET_WM_ICON's layout: per image its width, its height, then 0xAARRGGBB pixels.
+    std::span<const std::uint32_t> icon;
+};
+
+// Sets WM_CLASS, _NET_WM_PID (the toolkit already sets WM_CLIENT_MACHINE, which goes with
+// it) and _NET_WM_ICON on the toolkit's window. The toolkit maps the window as it creates
+// it, so these come just after the map: docks and task lists follow a later WM_CLASS, but a
+// window manager that reads it only when it takes the window on (openbox's per-application
+// rules) does not see it. Main thread, with the toolkit's context current.
+void identify_toolkit_window(const ToolkitWindowIdentity& identity);
 
 // True when no window manager looks after the toolkit's window. The toolkit's full-screen
 // switch then takes the window's own position for a frame border and shifts the window off

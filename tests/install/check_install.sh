@@ -4,6 +4,7 @@
 #   check_install.sh package BUILD_DIR VERSION   the Debian package from cpack
 set -euo pipefail
 check=$1 build_dir=$2 version=$3
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -59,6 +60,14 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
 icon_name=$(sed -n 's/^Icon=//p' "$entry")
 [[ -x $root/bin/$exec_name ]] || fail "Exec=$exec_name is not installed"
 [[ -f $root/share/icons/hicolor/scalable/apps/$icon_name.svg ]] || fail "Icon=$icon_name is not installed"
+
+# A desktop shell matches the window to this entry by the class the program gives it.
+identity=$source_dir/runtime/app/window_identity.h
+window_class=$(sed -n 's/^inline constexpr std::string_view WINDOW_CLASS = "\(.*\)";$/\1/p' "$identity")
+[[ -n $window_class ]] || fail "no WINDOW_CLASS in $identity"
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[[ $startup_class == "$window_class" ]] ||
+    fail "StartupWMClass=$startup_class, but the program's window class is $window_class"
 
 # A hand-written icon that is not well-formed XML shows as nothing.
 xmllint --noout "$root/share/icons/hicolor/scalable/apps/tessaloquine.svg" ||

@@ -200,6 +200,39 @@ std::optional<std::string> XSession::utf8_window_name(WindowId window) {
     return name;
 }
 
+std::optional<std::string> XSession::window_class(WindowId window) {
+    ErrorScope errors(display_);
+    const std::optional<std::string> name = text_property(display_, window, XA_WM_CLASS);
+    if (errors.failed()) return std::nullopt;
+    return name;
+}
+
+std::optional<std::vector<unsigned long>> XSession::cardinals(WindowId window,
+                                                              const std::string& property) {
+    // Far more than any icon a desktop would want.
+    constexpr long MOST_ITEMS = 1L << 20;
+    ErrorScope errors(display_);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long bytes_after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(
+        display_, window, XInternAtom(display_, property.c_str(), False), 0, MOST_ITEMS, False,
+        XA_CARDINAL, &type, &format, &items, &bytes_after, &data);
+    std::optional<std::vector<unsigned long>> values;
+    // Xlib hands 32-bit items over as longs, sign-extended: an opaque pixel's alpha of
+    // 0xFF would fill the upper half.
+    if (status == Success && type == XA_CARDINAL && format == 32 && data != nullptr) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.emplace();
+        for (unsigned long i = 0; i < items; ++i) values->push_back(longs[i] & 0xFFFFFFFFul);
+    }
+    if (data != nullptr) XFree(data);
+    if (errors.failed()) return std::nullopt;
+    return values;
+}
+
 ScreenImage XSession::read_screen(const ScreenRect& rect) {
     const ScreenRect screen = screen_rect();
     const int x0 = std::max(rect.x, screen.x);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/rig/screen_image.h"
 
@@ -51,6 +52,13 @@ class XSession {
     std::string window_title(WindowId window);
     // _NET_WM_NAME alone, as UTF-8; nullopt when it is not set.
     std::optional<std::string> utf8_window_name(WindowId window);
+    // WM_CLASS as the window holds it, the instance and the class each ended by a NUL;
+    // nullopt when it is not set.
+    std::optional<std::string> window_class(WindowId window);
+    // Every item of a 32-bit CARDINAL property such as _NET_WM_PID or _NET_WM_ICON; nullopt
+    // when it is not set or of another type.
+    std::optional<std::vector<unsigned long>> cardinals(WindowId window,
+                                                        const std::string& property);
 
     // Pixels of the screen inside `rect`, clipped to the screen; empty when that is nothing.
     ScreenImage read_screen(const ScreenRect& rect);
