@@ -81,6 +81,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments,
                 return usage_error("option '--plot' needs a file name");
             }
             line.options.plot_path = arguments[++i];
+        } else if (argument == "--unattended") {
+            line.options.unattended = true;
         } else if (among(TOOLKIT_OPTIONS_WITH_VALUE, argument)) {
             if (i + 1 == arguments.size()) {
                 return usage_error("option '" + argument + "' needs a value");
@@ -103,13 +105,15 @@ std::string usage_text(const std::string& program_name) {
 erased picture paced on an emulated vertical retrace; the result is the time in seconds.
 
 Options:
-  --windowed   keep the 640x350 window instead of switching to full screen
-  --short      run the short workload: two passes, about five seconds
-  --json       print the report of a completed run as one JSON object
-  --plot FILE  write a picture of a completed run (SVG): each pass's time and the
-               display loop's intervals
-  --help       show this help and exit
-  --version    show the version and exit
+  --windowed    keep the 640x350 window instead of switching to full screen
+  --short       run the short workload: two passes, about five seconds
+  --json        print the report of a completed run as one JSON object
+  --plot FILE   write a picture of a completed run (SVG): each pass's time and the
+                display loop's intervals
+  --unattended  for scripts: start the run after two seconds of the title, and end
+                two seconds after the result; no key needed, the keys still act
+  --help        show this help and exit
+  --version     show the version and exit
 The window toolkit's options work as well: -display NAME, -geometry WxH+X+Y, -iconic,
 -sync, -direct, -indirect, -gldebug.
 

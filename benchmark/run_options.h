@@ -27,6 +27,9 @@ struct RunOptions {
     ReportFormat report = ReportFormat::lines;
     // Where a completed run's picture goes; empty for none.
     std::string plot_path;
+    // For scripts: the title and the result each show for a moment instead of waiting for a
+    // key, and the program ends after the result without the end prompt.
+    bool unattended = false;
 };
 
 }  // namespace tq

@@ -82,6 +82,15 @@ void hand_in_results(const RunFigures& figures, const RunOptions& options, Stand
     rt.shutdown.set_exit_status(EXIT_REPORT_NOT_WRITTEN);
 }
 
+// A key wait, or unattended a moment that a key may cut short.
+void wait_for_key_or(Timer& timer, bool unattended, int moment_ms) {
+    if (unattended) {
+        timer.sleep_wait_for(moment_ms);
+    } else {
+        timer.sleep_wait();
+    }
+}
+
 }  // namespace
 
 void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput output) {
@@ -130,7 +139,7 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput ou
     rt.text.print_items({NOTICE_LINE}, true);
     end_statement(23);
 
-    rt.timer.sleep_wait();
+    wait_for_key_or(rt.timer, options.unattended, UNATTENDED_TITLE_MS);
     start_time = rt.timer.timer_read();
     report.begin();
     rt.screen.clear_screen(NOT_GIVEN, NOT_GIVEN, ClearGiven::none);
@@ -168,9 +177,13 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput ou
     // A printed number brings its own trailing blank: that is the one blank after it.
     rt.text.print_items({"Result: ", end_time - start_time}, true);
     hand_in_results(report.figures(end_time - start_time), options, output, rt);
-    rt.timer.sleep_wait();
+    wait_for_key_or(rt.timer, options.unattended, UNATTENDED_RESULT_MS);
     end_statement(66);
-    rt.program_end.end_program();
+    if (options.unattended) {
+        rt.program_end.end_without_prompt();
+    } else {
+        rt.program_end.end_program();
+    }
 }
 
 }  // namespace tq

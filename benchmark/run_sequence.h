@@ -15,6 +15,11 @@ namespace tq {
 inline constexpr const char* HEADLINE = "Tessaloquine    [Windows XP,7]";
 inline constexpr const char* CREDIT_LINE = "by Tessaloquine devs";
 inline constexpr const char* NOTICE_LINE = "Press any key to begin test.";
+// Unattended, how long the title and the result show before the program goes on by itself
+// (a key goes on at once). The title's moment also lets the switch to full screen settle
+// before the timed run.
+inline constexpr int UNATTENDED_TITLE_MS = 2000;
+inline constexpr int UNATTENDED_RESULT_MS = 2000;
 
 [[noreturn]] void run_benchmark(RuntimeCore& runtime, const RunOptions& options,
                                 StandardOutput output);

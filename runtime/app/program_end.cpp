@@ -29,11 +29,15 @@ void ProgramEnd::end_program() {
     for (;;) {
         platform::sleep_ms(END_PROMPT_POLL_MS);
         if (state_.stop_request.load() != 0) exit_.end_program_thread();
-        if (!keyboard_.key_queue_read().empty()) {
-            state_.end_request.store(1);
-            exit_.end_program_thread();
-        }
+        if (!keyboard_.key_queue_read().empty()) end_without_prompt();
     }
+}
+
+void ProgramEnd::end_without_prompt() {
+    state_.auto_display.store(1);
+    state_.end_request.store(1);
+    // The call never returns, but [[noreturn]] does not carry through it (see above).
+    for (;;) exit_.end_program_thread();
 }
 
 }  // namespace tq

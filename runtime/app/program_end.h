@@ -1,5 +1,6 @@
 // The program's last statement: a prompt on the bottom text row, a wait for a new key, and
-// the request to end.
+// the request to end; or the request alone, for a program that runs without anyone at the
+// keyboard.
 //
 // THREADING: end_program runs on the program thread. It reads keys through the keyboard's
 // queue (one reader, this thread) and hands the end to the display loop via end_request.
@@ -22,6 +23,8 @@ class ProgramEnd {
                ProcessExit& exit);
 
     [[noreturn]] void end_program();
+    // The end without the prompt, as the prompt's key would end it.
+    [[noreturn]] void end_without_prompt();
 
   private:
     FrameState& state_;

@@ -1,5 +1,6 @@
 #include "runtime/devices/timer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/platform/word_wait.h"
@@ -41,7 +42,11 @@ double Timer::timer_read() {
     return timer_seconds(static_cast<std::uint32_t>(clock_.elapsed_ms()), origin_);
 }
 
-void Timer::sleep_wait() {
+void Timer::sleep_wait() { wait_for_key(std::nullopt); }
+
+void Timer::sleep_wait_for(int most_ms) { wait_for_key(clock_.elapsed_ms() + most_ms); }
+
+void Timer::wait_for_key(std::optional<std::int64_t> deadline_ms) {
     if (state_.error_pending()) return;
     sleep_break_.store(0);
     for (;;) {
@@ -49,7 +54,13 @@ void Timer::sleep_wait() {
         if (sleep_break_.load() != 0) return;
         if (state_.stop_request.load() != 0) return;
         // A key-down wakes the wait at once; the stop is looked at every SLEEP_STOP_POLL_MS.
-        platform::wait_while_word_is(sleep_break_, 0, SLEEP_STOP_POLL_MS);
+        std::int64_t sleep_ms = SLEEP_STOP_POLL_MS;
+        if (deadline_ms) {
+            const std::int64_t left_ms = *deadline_ms - clock_.elapsed_ms();
+            if (left_ms <= 0) return;
+            sleep_ms = std::min(sleep_ms, left_ms);
+        }
+        platform::wait_while_word_is(sleep_break_, 0, static_cast<int>(sleep_ms));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "runtime/core/error_trap.h"
 #include "runtime/core/frame_state.h"
@@ -48,10 +49,15 @@ class Timer {
     double timer_read();
     // Returns at the first key-down after it began, or when the program stops.
     void sleep_wait();
+    // The same, and returns after `most_ms` by the clock at the latest.
+    void sleep_wait_for(int most_ms);
 
     const TimerOrigin& origin() const { return origin_; }
 
   private:
+    // Without a deadline, waits for a key-down or the stop alone.
+    void wait_for_key(std::optional<std::int64_t> deadline_ms);
+
     ErrorTrap& errors_;
     FrameState& state_;
     const platform::Clock& clock_;

@@ -221,6 +221,64 @@ TEST(CommandLineTest, ARunEndedEarlyPrintsNothing) {
     expect_no_sanitizer_report(program.run);
 }
 
+// How long an unattended run shows its title and its result, as the program has it.
+constexpr milliseconds UNATTENDED_MOMENT{2000};
+
+// Guards against --unattended still waiting for a key at the title, the result or an end
+// prompt, leaving out the result's moment on the screen, or losing the report on the way.
+TEST(CommandLineTest, UnattendedRunsToItsReportWithoutAKey) {
+    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT,
+                            {"--short", "--unattended", "--json"});
+    ASSERT_NO_FATAL_FAILURE(wait_for_title_screen(program));
+    const std::optional<ResultScreen> result = wait_for_result(program);
+    ASSERT_TRUE(result.has_value()) << "the run did not start, or its result did not show";
+    const ExitStatus status = program.run.wait_exit(answer_bound(UNATTENDED_MOMENT) + EXIT_BOUND);
+    EXPECT_TRUE(status.exited_with(0)) << status;
+    const std::string report = program.run.stdout_text();
+    const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
+    EXPECT_EQ(json.value("result", -1.0), std::stod(result->number_text)) << report;
+    EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES) << report;
+    expect_no_sanitizer_report(program.run);
+}
+
+// Guards against an unattended title whose moment runs out beneath a pause, so that the run
+// starts held and the pause counts in its result; and against Ctrl+Break that an unattended
+// run does not obey at once, or that still leaves a report.
+TEST(CommandLineTest, UnattendedStillHoldsOnPauseAndEndsOnBreak) {
+    constexpr milliseconds HELD{UNATTENDED_MOMENT + milliseconds{1000}};
+    {
+        SCOPED_TRACE("Pause at the title, then a key");
+        ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT,
+                                {"--unattended", "--json"});
+        ASSERT_NO_FATAL_FAILURE(wait_for_title_screen(program));
+        program.x.press_key(XK_Pause);
+        std::this_thread::sleep_for(HELD);
+        program.x.press_key(XK_space);
+        const ExitStatus status =
+            program.run.wait_exit(RESULT_BOUND + answer_bound(UNATTENDED_MOMENT) + EXIT_BOUND);
+        EXPECT_TRUE(status.exited_with(0)) << status;
+        const std::string report = program.run.stdout_text();
+        const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
+        ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
+        EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES) << report;
+        // Held before the run began, the pause is no part of it.
+        EXPECT_LT(json.value("paused_s", -1.0), std::chrono::duration<double>(HELD).count() / 2)
+            << report;
+        EXPECT_GE(json.value("paused_s", -1.0), 0.0) << report;
+        expect_no_sanitizer_report(program.run);
+    }
+    {
+        SCOPED_TRACE("Ctrl+Break at the title");
+        ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {"--unattended"});
+        ASSERT_NO_FATAL_FAILURE(wait_for_title_screen(program));
+        program.x.press_key(XK_Pause, {XK_Control_L});
+        EXPECT_TRUE(program.run.wait_exit(EXIT_BOUND).exited_with(0));
+        EXPECT_EQ(program.run.stdout_text(), "");
+        expect_no_sanitizer_report(program.run);
+    }
+}
+
 // Not a test: the whole benchmark for scripts/full-run.sh, full screen on an Xvfb of
 // TQ_FULL_RUN_SCREEN (WIDTHxHEIGHT, 1920x1080 by default), its picture to TQ_FULL_RUN_PLOT
 // when that is set. Prints the report and how far the

@@ -18,6 +18,7 @@ struct ParseCase {
     bool json = false;
     std::string display = "";
     std::string plot = "";
+    bool unattended = false;
 };
 
 // Guards against our options reaching the toolkit, the toolkit's being refused or losing
@@ -27,6 +28,16 @@ TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
     const ParseCase cases[] = {
         {"no options", {}, CommandAction::run, {}},
         {"ours", {"--windowed", "--short", "--json"}, CommandAction::run, {}, true, true, true},
+        {"unattended",
+         {"--unattended", "--short"},
+         CommandAction::run,
+         {},
+         false,
+         true,
+         false,
+         "",
+         "",
+         true},
         {"toolkit options with values",
          {"-display", ":3", "-geometry", "320x200+5+5", "-iconic"},
          CommandAction::run,
@@ -87,6 +98,7 @@ TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
         EXPECT_EQ(line.options.report == ReportFormat::json, c.json);
         EXPECT_EQ(line.display_name, c.display);
         EXPECT_EQ(line.options.plot_path, c.plot);
+        EXPECT_EQ(line.options.unattended, c.unattended);
     }
 }
 

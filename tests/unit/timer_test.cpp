@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -190,6 +191,46 @@ TEST(SleepWait, ReturnsAtOnceWhileAnErrorIsPending) {
     f.sleep_break.store(1);
     f.timer.sleep_wait();
     EXPECT_EQ(f.sleep_break.load(), 1);
+}
+
+TEST(SleepWaitFor, EndsAtItsTimeOrAtAKeyDownBefore) {
+    // Guards against a wait with a time that still waits for a key (an unattended run would
+    // stand at its title for ever), and one that lets a key go by until its time.
+    struct Case {
+        const char* name;
+        int most_ms;
+        std::optional<int> key_after_ms;
+    };
+    const Case cases[] = {
+        {"no key: it ends at its time", 50, std::nullopt},
+        {"a key ends it long before its time", 60000, 20},
+    };
+    // A wait that has not ended by then is given the stop, which fails the case.
+    constexpr auto GIVE_UP = std::chrono::seconds(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::CoreFixture f;
+        std::atomic<bool> ended{false};
+        std::thread helper([&] {
+            if (c.key_after_ms) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(*c.key_after_ms));
+                f.keyboard.key_down('a');
+            }
+            const auto give_up = std::chrono::steady_clock::now() + GIVE_UP;
+            while (!ended.load() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!ended.load()) f.state.stop_request.store(1);
+        });
+        const std::int64_t began_ms = f.clock.elapsed_ms();
+        EXPECT_NO_THROW(f.timer.sleep_wait_for(c.most_ms));
+        const std::int64_t waited_ms = f.clock.elapsed_ms() - began_ms;
+        ended.store(true);
+        helper.join();
+        EXPECT_EQ(f.state.stop_request.load(), 0) << "it needed the stop to end";
+        if (!c.key_after_ms) {
+            EXPECT_GE(waited_ms, c.most_ms) << "it ended before its time";
+        }
+    }
 }
 
 TEST(RandomNumbers, SequenceAfterSeed686) {
