@@ -26,7 +26,8 @@ void Runtime::run_timer_events() {
 void Runtime::start(int argc, char** argv, ProgramEntry program) {
     platform::end_process_when_a_display_is_lost();
     // Once, before anything else connects: each refused connection would be said again.
-    if (const auto refusal = platform::try_display(display_name_)) {
+    display_check_.emplace(display_name_);
+    if (const auto& refusal = display_check_->refusal()) {
         platform::end_without_display(platform::refusal_line(*refusal));
     }
     // Without its folder the start-up goes on: the folder only serves relative file names,
@@ -46,6 +47,8 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     std::thread([this] { core_.display_loop.run(); }).detach();
 
     presentation_.open_window_and_run(argc, argv, &core_.keyboard, [this] {
+        // The toolkit's connection holds the server from now on.
+        display_check_.reset();
         const std::vector<std::uint32_t> icon = window_icon_images();
         platform::identify_toolkit_window(
             {.instance = WINDOW_INSTANCE, .class_name = WINDOW_CLASS, .icon = icon});

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "runtime/app/runtime_core.h"
 #include "runtime/display/presentation.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/x11_dialogs.h"
+#include "runtime/platform/x11_display_check.h"
 #include "runtime/platform/x11_keyboard_state.h"
 
 namespace tq {
@@ -45,6 +47,8 @@ class Runtime {
 
     // Empty for DISPLAY's.
     std::string display_name_;
+    // From start-up until the window exists.
+    std::optional<platform::DisplayCheck> display_check_;
     platform::X11Dialogs dialogs_;
     platform::SystemClock clock_;
     platform::X11KeyboardState keyboard_state_;

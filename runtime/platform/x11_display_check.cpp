@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "runtime/platform/process.h"
 
@@ -51,7 +52,10 @@ class CapturedErrors {
             restore();
         }
     }
-    ~CapturedErrors() { restore(); }
+    ~CapturedErrors() {
+        restore();
+        if (pipe_[0] >= 0) close(pipe_[0]);
+    }
     CapturedErrors(const CapturedErrors&) = delete;
     CapturedErrors& operator=(const CapturedErrors&) = delete;
 
@@ -88,14 +92,22 @@ class CapturedErrors {
 
 }  // namespace
 
-std::optional<DisplayRefusal> try_display(const std::string& name) {
+struct DisplayCheck::Connection {
+    explicit Connection(Display* opened) : display(opened) {}
+    ~Connection() { XCloseDisplay(display); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Display* display;
+};
+
+DisplayCheck::DisplayCheck(const std::string& name) {
     const char* asked = name.empty() ? nullptr : name.c_str();
     CapturedErrors errors;
     Display* display = XOpenDisplay(asked);
     if (display != nullptr) {
-        errors.take();
-        XCloseDisplay(display);
-        return std::nullopt;
+        connection_ = std::make_unique<Connection>(display);
+        return;
     }
     DisplayRefusal refusal;
     // Asked while the capture still holds its descriptors: a limit they fill is too low for
@@ -105,8 +117,10 @@ std::optional<DisplayRefusal> try_display(const std::string& name) {
     refusal.reason = one_line(errors.take());
     // A name with a line break in it must not break the line.
     refusal.display = one_line(XDisplayName(asked));
-    return refusal;
+    refusal_ = std::move(refusal);
 }
+
+DisplayCheck::~DisplayCheck() = default;
 
 std::string refusal_line(const DisplayRefusal& refusal) {
     if (refusal.descriptor_limit) return descriptors_line(*refusal.descriptor_limit);

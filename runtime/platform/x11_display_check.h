@@ -7,6 +7,7 @@
 // while the connection is tried, and a thread writing to it then would lose its words.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,24 @@ struct DisplayRefusal {
     std::optional<long> descriptor_limit;
 };
 
-// Opens the display `name` (DISPLAY's when empty) and closes it again. Returns nothing when
-// it opened.
-std::optional<DisplayRefusal> try_display(const std::string& name);
+class DisplayCheck {
+  public:
+    // Opens the display `name` (DISPLAY's when empty) and holds the connection until
+    // destroyed: a server that resets when its last client leaves (one started without
+    // -noreset) would otherwise reset between this connection and the program's own.
+    explicit DisplayCheck(const std::string& name);
+    ~DisplayCheck();
+    DisplayCheck(const DisplayCheck&) = delete;
+    DisplayCheck& operator=(const DisplayCheck&) = delete;
+
+    // Why the display could not be opened; nothing when it was.
+    const std::optional<DisplayRefusal>& refusal() const { return refusal_; }
+
+  private:
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+    std::optional<DisplayRefusal> refusal_;
+};
 
 // The line that ends the process for a refusal.
 std::string refusal_line(const DisplayRefusal& refusal);
