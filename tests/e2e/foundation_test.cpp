@@ -187,8 +187,7 @@ TEST(FoundationTest, NoDisplayGivesOneLineOnStderrAndNonZeroExit) {
         // No cookie of the test runner's may reach a server that asks for one.
         ProgramRun run(PROGRAM_PATH, c.display, {}, -1, {"XAUTHORITY=/nonexistent"});
         const ExitStatus status = run.wait_exit(NO_DISPLAY_EXIT_BOUND);
-        EXPECT_EQ(status.kind, ExitStatus::Kind::exited) << status;
-        EXPECT_NE(status.code, 0) << status;
+        EXPECT_TRUE(status.exited_with(1)) << status << " (the README's status without a display)";
         const std::string errors = run.stderr_text();
         EXPECT_FALSE(errors.empty());
         EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "not one line:\n" << errors;
