@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,109 @@ TEST(ClipLine, MovesEndPointsOntoTheView) {
         EXPECT_EQ((std::vector{r.x1, r.y1, r.x2, r.y2}),
                   (std::vector{c.expected.x1, c.expected.y1, c.expected.x2, c.expected.y2}))
             << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    }
+}
+
+struct ClipView {
+    const char* name;
+    std::int32_t left, top, right, bottom;
+};
+
+// The page's own view and a view set inside it, so that no edge of a view is a page edge.
+const ClipView CLIP_VIEWS[] = {{"page", 0, 0, 639, 349}, {"inner view", 100, 50, 200, 150}};
+
+struct EdgeCase {
+    std::string name;
+    std::int32_t x1, y1, x2, y2;
+    ClippedLine expected;
+};
+
+// For each side of the view: a line from outside that ends on the edge, one from inside that
+// ends on it, one that leaves through it, one that runs along it from outside to outside, and
+// one that runs along the first row or column past it.
+std::vector<EdgeCase> edge_cases(const ClipView& v) {
+    const std::int32_t l = v.left, t = v.top, r = v.right, b = v.bottom;
+    const std::int32_t cx = (l + r) / 2, cy = (t + b) / 2;
+    return {
+        {"right: from outside onto the edge", r + 9, cy, r, cy, {true, r, cy, r, cy}},
+        {"right: from inside onto the edge", cx, cy, r, cy, {true, cx, cy, r, cy}},
+        {"right: leaving through the edge", cx, cy, r + 1, cy, {true, cx, cy, r, cy}},
+        {"right: along the edge", r, t - 5, r, b + 5, {true, r, t, r, b}},
+        {"right: along the first column past it", r + 1, t - 5, r + 1, b + 5, {false}},
+        {"left: from outside onto the edge", l - 9, cy, l, cy, {true, l, cy, l, cy}},
+        {"left: from inside onto the edge", cx, cy, l, cy, {true, cx, cy, l, cy}},
+        {"left: leaving through the edge", cx, cy, l - 1, cy, {true, cx, cy, l, cy}},
+        {"left: along the edge", l, b + 5, l, t - 5, {true, l, b, l, t}},
+        {"left: along the first column past it", l - 1, t - 5, l - 1, b + 5, {false}},
+        {"top: from outside onto the edge", cx, t - 9, cx, t, {true, cx, t, cx, t}},
+        {"top: from inside onto the edge", cx, cy, cx, t, {true, cx, cy, cx, t}},
+        {"top: leaving through the edge", cx, cy, cx, t - 1, {true, cx, cy, cx, t}},
+        {"top: along the edge", l - 5, t, r + 5, t, {true, l, t, r, t}},
+        {"top: along the first row past it", l - 5, t - 1, r + 5, t - 1, {false}},
+        {"bottom: from outside onto the edge", cx, b + 9, cx, b, {true, cx, b, cx, b}},
+        {"bottom: from inside onto the edge", cx, cy, cx, b, {true, cx, cy, cx, b}},
+        {"bottom: leaving through the edge", cx, cy, cx, b + 1, {true, cx, cy, cx, b}},
+        {"bottom: along the edge", r + 5, b, l - 5, b, {true, r, b, l, b}},
+        {"bottom: along the first row past it", l - 5, b + 1, r + 5, b + 1, {false}},
+    };
+}
+
+TEST(ClipLine, EveryEdgeOfEveryViewIsInclusive) {
+    // Guards against an edge taken as exclusive (a line ending on the view's last column or
+    // row clipped away or cut short) and against the row or column past an edge let in, on
+    // each side of the page's view and of a view inside the page.
+    for (const ClipView& v : CLIP_VIEWS) {
+        for (const EdgeCase& c : edge_cases(v)) {
+            SCOPED_TRACE(std::string(v.name) + ", " + c.name);
+            const ClippedLine r =
+                clip_line(c.x1, c.y1, c.x2, c.y2, v.left, v.top, v.right, v.bottom);
+            ASSERT_EQ(r.visible, c.expected.visible);
+            if (!r.visible) continue;
+            EXPECT_EQ((std::vector{r.x1, r.y1, r.x2, r.y2}),
+                      (std::vector{c.expected.x1, c.expected.y1, c.expected.x2, c.expected.y2}));
+        }
+    }
+}
+
+// The pixels of a horizontal, vertical or single-point run from a to b.
+Pixels run_of(Pixel a, Pixel b) {
+    Pixels run;
+    for (int x = std::min(a.first, b.first); x <= std::max(a.first, b.first); ++x)
+        for (int y = std::min(a.second, b.second); y <= std::max(a.second, b.second); ++y)
+            run.insert({x, y});
+    return run;
+}
+
+TEST(DrawLine, EveryEdgeOfEveryViewIsDrawnAndNothingPastIt) {
+    // Guards the drawing through the page's view fields, including the path that skips the
+    // clip when both ends lie inside: each edge's last column or row is set, the one past it
+    // never.
+    for (const ClipView& v : CLIP_VIEWS) {
+        for (const EdgeCase& c : edge_cases(v)) {
+            SCOPED_TRACE(std::string(v.name) + ", " + c.name);
+            LineFixture f;
+            f.page.view_left = v.left;
+            f.page.view_top = v.top;
+            f.page.view_right = v.right;
+            f.page.view_bottom = v.bottom;
+            f.draw(static_cast<float>(c.x1), static_cast<float>(c.y1), static_cast<float>(c.x2),
+                   static_cast<float>(c.y2));
+            const Pixels lit = lit_pixels(f.page);
+            if (!c.expected.visible) {
+                EXPECT_TRUE(lit.empty());
+                continue;
+            }
+            const Pixel first{c.expected.x1, c.expected.y1}, second{c.expected.x2, c.expected.y2};
+            if (first.first == second.first || first.second == second.second) {
+                EXPECT_EQ(lit, run_of(first, second));
+            } else {
+                EXPECT_TRUE(lit.count(first) && lit.count(second));
+            }
+            for (const auto& [x, y] : lit) {
+                EXPECT_TRUE(x >= v.left && x <= v.right && y >= v.top && y <= v.bottom)
+                    << x << "," << y << " outside the view";
+            }
+        }
     }
 }
 
