@@ -15,7 +15,7 @@ struct DoubleCase {
 };
 
 // Guards every step of the rendering: digit count, re-rounding of a 16th digit 9, the
-// exponent form with D, the fixed form and the removed leading zero.
+// exponent form with D and its width, the fixed form and the removed leading zero.
 TEST(FormatDouble, ResultsTable) {
     const DoubleCase cases[] = {
         {0.0, " 0"},
@@ -47,6 +47,29 @@ TEST(FormatDouble, ResultsTable) {
         {9.999999999999999e22, " 1D+23"},
         {100.0, " 100"},
         {1.5, " 1.5"},
+        // Every place where the exponent's printed width changes (two digits with a leading
+        // zero below 10, three from 100 up), on both sides of zero and for both signs of the
+        // exponent, with all sixteen digits next to the 100, up to the largest and smallest
+        // doubles.
+        {1.234567890123456e-9, " 1.234567890123456D-09"},
+        {-1.234567890123456e-9, "-1.234567890123456D-09"},
+        {1.234567890123456e-10, " 1.234567890123456D-10"},
+        {-1.234567890123456e-10, "-1.234567890123456D-10"},
+        {1e99, " 1D+99"},
+        {-1e99, "-1D+99"},
+        {-1e100, "-1D+100"},
+        {1e-99, " 1D-99"},
+        {-1e-99, "-1D-99"},
+        {1e-100, " 1D-100"},
+        {-1e-100, "-1D-100"},
+        {9.999999999999998e99, " 9.999999999999998D+99"},  // the last double below 1D+100
+        {-9.999999999999998e99, "-9.999999999999998D+99"},
+        {9.999999999999998e-100, " 9.999999999999998D-100"},  // the last below 1D-99
+        {-9.999999999999998e-100, "-9.999999999999998D-100"},
+        {std::numeric_limits<double>::max(), " 1.797693134862316D+308"},
+        {-std::numeric_limits<double>::max(), "-1.797693134862316D+308"},
+        {std::numeric_limits<double>::denorm_min(), " 4.940656458412465D-324"},
+        {-std::numeric_limits<double>::denorm_min(), "-4.940656458412465D-324"},
     };
     for (const DoubleCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -109,6 +132,21 @@ TEST(FormatSingle, Table) {
         {0.0000000074505806f, " 7.450581E-09"},
         {0.99999994f, " .9999999"},  // no re-rounding of a 7th digit 9
         {1.0f / 3.0f, " .3333333"},
+        // Every exponent width a single reaches, on both sides of zero: two digits with a
+        // leading zero below 10, and never three, up to the largest and smallest singles.
+        {-1e7f, "-1E+07"},
+        {1e9f, " 1E+09"},
+        {-1e9f, "-1E+09"},
+        {1e10f, " 1E+10"},
+        {-1e10f, "-1E+10"},
+        {1e-9f, " 1E-09"},
+        {-1e-9f, "-1E-09"},
+        {1e-10f, " 1E-10"},
+        {-1e-10f, "-1E-10"},
+        {std::numeric_limits<float>::max(), " 3.402823E+38"},
+        {-std::numeric_limits<float>::max(), "-3.402823E+38"},
+        {std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
+        {-std::numeric_limits<float>::denorm_min(), "-1.401298E-45"},
     };
     for (const SingleCase& c : cases) {
         SCOPED_TRACE(c.text);
