@@ -188,6 +188,58 @@ TEST_F(TrapFixture, NoEndsTheProgramThread) {
     EXPECT_EQ(state.end_request.load(), 1);
 }
 
+struct AnswerCase {
+    const char* box;
+    std::int32_t raised;
+    DialogAnswer answer;
+    const char* outcome;
+    int end_request;
+    bool still_pending;
+};
+
+// Guards every answer of every box: the fatal and critical OK boxes end the process whatever
+// the answer, and of the Yes/No box only No ends the program; OK and closing the box go on
+// like Yes, so closing is never taken as No or as a silent end.
+TEST_F(TrapFixture, EveryAnswerOfEveryBoxHasItsEffect) {
+    constexpr DialogAnswer OK = DialogAnswer::ok, YES = DialogAnswer::yes, NO = DialogAnswer::no,
+                           CLOSED = DialogAnswer::closed;
+    const AnswerCase cases[] = {
+        {"fatal", 257, OK, "process 0", 0, true},
+        {"fatal", 257, YES, "process 0", 0, true},
+        {"fatal", 257, NO, "process 0", 0, true},
+        {"fatal", 257, CLOSED, "process 0", 0, true},
+        {"critical", 300, OK, "process 0", 0, true},
+        {"critical", 300, YES, "process 0", 0, true},
+        {"critical", 300, NO, "process 0", 0, true},
+        {"critical", 300, CLOSED, "process 0", 0, true},
+        {"Yes/No", 5, OK, "returned", 0, false},
+        {"Yes/No", 5, YES, "returned", 0, false},
+        {"Yes/No", 5, NO, "thread", 1, true},
+        {"Yes/No", 5, CLOSED, "returned", 0, false},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " box, answer " +
+                     std::to_string(static_cast<int>(c.answer)));
+        state.pending_error.store(0);
+        state.end_request.store(0);
+        dialogs.shown.clear();
+        dialogs.answer = c.answer;
+        std::string outcome;
+        try {
+            trap.raise_error(c.raised);
+            outcome = check(36);
+        } catch (const ProcessEnded& ended) {
+            outcome = "process " + std::to_string(ended.status);
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(dialogs.shown.size(), 1u) << "one box, answered once";
+        EXPECT_EQ(int{state.end_request.load()}, c.end_request);
+        if (c.outcome != std::string("process 0")) {
+            EXPECT_EQ(state.error_pending(), c.still_pending);
+        }
+    }
+}
+
 // Guards statement_check from a wait: with nothing pending it shows no box.
 TEST_F(TrapFixture, CheckWithoutErrorOnlyClearsTheEvent) {
     state.event_pending.store(1);
