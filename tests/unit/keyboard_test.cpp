@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -356,6 +358,175 @@ TEST_F(KeyboardFixture, AltEnterCyclesFullScreen) {
     EXPECT_EQ(keyboard.key_queue_read(), "");
     keyboard.char_key_event(13, true, {.alt = true});
     EXPECT_EQ(window.fullscreen_smooth.load(), 1);
+}
+
+// The six modifier keys, as the toolkit reports them (its special key values 112 to 117).
+constexpr std::pair<const char*, int> MODIFIER_KEYS[] = {
+    {"LShift", 112}, {"RShift", 113}, {"LCtrl", 114}, {"RCtrl", 115}, {"LAlt", 116}, {"RAlt", 117},
+};
+
+// What one key press did: its queue entries and the system flags it raised.
+struct KeyEffect {
+    std::vector<std::string> typed;
+    bool end = false;
+    bool paused = false;
+    bool fullscreen = false;
+    bool operator==(const KeyEffect&) const = default;
+};
+
+void PrintTo(const KeyEffect& e, std::ostream* os) {
+    *os << "{typed " << ::testing::PrintToString(e.typed) << (e.end ? ", end" : "")
+        << (e.paused ? ", paused" : "") << (e.fullscreen ? ", full screen" : "") << "}";
+}
+
+struct ModifiedKey {
+    const char* name;
+    std::function<void(testing::CoreFixture&)> press;
+    // By the strongest modifier held: none, Shift, Ctrl, Alt.
+    KeyEffect by_column[4];
+    // Ctrl held under a stronger Alt, where that differs from the Alt column.
+    std::optional<KeyEffect> ctrl_and_alt = std::nullopt;
+};
+
+// Guards the order Alt before Ctrl before Shift, left and right alike, for a plain key and for
+// every system key: each of the 64 combinations of held modifiers, pressed through the
+// toolkit's callbacks where they report the key. Ctrl+Alt+Num Lock pauses (Ctrl is held) though Alt
+// wins the column.
+TEST(KeyboardModifiers, EveryCombinationOfHeldModifiersWithEachKey) {
+    const KeyEffect paused{.typed = {}, .end = false, .paused = true, .fullscreen = false};
+    const KeyEffect ended{.typed = {}, .end = true, .paused = false, .fullscreen = false};
+    const KeyEffect full_screen{.typed = {}, .end = false, .paused = false, .fullscreen = true};
+    const ModifiedKey keys[] = {
+        {"F1",
+         [](testing::CoreFixture& f) { f.keyboard.special_key_event(1, true); },
+         {{{two(0x3B)}}, {{two(0x54)}}, {{two(0x5E)}}, {{two(0x68)}}}},
+        // By its code: what the toolkit reports for Enter with Ctrl held is another matter.
+        {"Enter",
+         [](testing::CoreFixture& f) { f.keyboard.key_down(KEY_ENTER); },
+         {{{"\r"}}, {{"\r"}}, {{"\n"}}, full_screen}},
+        {"F4",
+         [](testing::CoreFixture& f) { f.keyboard.special_key_event(4, true); },
+         {{{two(0x3E)}}, {{two(0x57)}}, {{two(0x61)}}, ended}},
+        {"Break",
+         [](testing::CoreFixture& f) { f.keyboard.pause_key_event(true, true); },
+         {ended, ended, ended, ended}},
+        {"Pause",
+         [](testing::CoreFixture& f) { f.keyboard.pause_key_event(false, true); },
+         {paused, paused, paused, paused}},
+        {"Num Lock",
+         [](testing::CoreFixture& f) {
+             f.key_states.num_lock.store(true);
+             f.keyboard.lock_key_sync();
+         },
+         {{}, {}, paused, {}},
+         paused},
+    };
+    for (const ModifiedKey& key : keys) {
+        for (unsigned held = 0; held < 64; ++held) {
+            std::string combination;
+            testing::CoreFixture f;
+            for (unsigned i = 0; i < 6; ++i) {
+                if ((held & (1u << i)) == 0) continue;
+                combination += std::string(MODIFIER_KEYS[i].first) + "+";
+                f.keyboard.special_key_event(MODIFIER_KEYS[i].second, true);
+            }
+            SCOPED_TRACE(combination + key.name);
+            const bool shift = (held & 0b000011) != 0, ctrl = (held & 0b001100) != 0,
+                       alt = (held & 0b110000) != 0;
+            const int column = alt ? 3 : ctrl ? 2 : shift ? 1 : 0;
+            const KeyEffect& expected =
+                alt && ctrl && key.ctrl_and_alt ? *key.ctrl_and_alt : key.by_column[column];
+
+            key.press(f);
+            KeyEffect effect{
+                .typed = {},
+                .end = f.state.end_request.load() != 0,
+                .paused = (f.state.paused.load() & 1) != 0,
+                .fullscreen = f.window.fullscreen_request.load() != FullscreenRequest::none};
+            for (std::string k = f.keyboard.key_queue_read(); !k.empty();
+                 k = f.keyboard.key_queue_read())
+                effect.typed.push_back(k);
+            EXPECT_EQ(effect, expected);
+        }
+    }
+}
+
+struct LockCase {
+    const char* name;
+    std::atomic<bool> testing::FakeKeyStates::*lock;
+    std::int32_t held_code;
+};
+
+const LockCase LOCKS[] = {
+    {"Caps Lock", &testing::FakeKeyStates::caps_lock, KEY_CAPS_LOCK},
+    {"Num Lock", &testing::FakeKeyStates::num_lock, KEY_NUM_LOCK},
+    {"Scroll Lock", &testing::FakeKeyStates::scroll_lock, SCROLL_LOCK_ON},
+};
+
+// Guards each lock's state across losing and getting back the focus: it is kept, so the
+// first sync after coming back sees no change and counts no key press (no end of a wait, and
+// with Ctrl held over the switch, no pause from Num Lock). A lock switched off while away is
+// a release, which ends no wait either.
+TEST(KeyboardFocus, EachLockStateSurvivesTheFocusChange) {
+    for (const LockCase& c : LOCKS) {
+        SCOPED_TRACE(c.name);
+        testing::CoreFixture f;
+        (f.key_states.*c.lock).store(true);
+        f.keyboard.lock_key_sync();
+        ASSERT_TRUE(f.keyboard.is_held(c.held_code));
+
+        f.keyboard.release_held_keys();
+        EXPECT_TRUE(f.keyboard.is_held(c.held_code)) << "lost with the focus";
+        f.sleep_break.store(0);
+        f.state.event_pending.store(0);
+        f.keyboard.hold_keys_down({.left_ctrl = true});
+        f.keyboard.lock_key_sync();
+        EXPECT_TRUE(f.keyboard.is_held(c.held_code));
+        EXPECT_EQ(f.sleep_break.load(), 0u) << "coming back counted as a key press";
+        EXPECT_EQ(f.state.paused.load(), 0);
+        EXPECT_EQ(f.keyboard.key_queue_read(), "");
+
+        f.keyboard.release_held_keys();
+        (f.key_states.*c.lock).store(false);
+        f.keyboard.hold_keys_down({});
+        f.keyboard.lock_key_sync();
+        EXPECT_FALSE(f.keyboard.is_held(c.held_code));
+        EXPECT_EQ(f.sleep_break.load(), 0u) << "a lock switched off is no key press";
+    }
+}
+
+// Guards the mapping from the platform's held keys to key codes, at start-up and on the
+// focus's return: each key down alone holds its own code and no other, with nothing typed.
+TEST(KeyboardFocus, EachHeldKeyMapsToItsOwnCode) {
+    const std::pair<bool platform::HeldKeyStates::*, std::int32_t> keys[] = {
+        {&platform::HeldKeyStates::scroll_lock, KEY_SCROLL_LOCK},
+        {&platform::HeldKeyStates::left_shift, KEY_LEFT_SHIFT},
+        {&platform::HeldKeyStates::right_shift, KEY_RIGHT_SHIFT},
+        {&platform::HeldKeyStates::left_ctrl, KEY_LEFT_CTRL},
+        {&platform::HeldKeyStates::right_ctrl, KEY_RIGHT_CTRL},
+        {&platform::HeldKeyStates::left_alt, KEY_LEFT_ALT},
+        {&platform::HeldKeyStates::right_alt, KEY_RIGHT_ALT},
+    };
+    for (const bool at_start_up : {true, false}) {
+        for (const auto& [field, code] : keys) {
+            SCOPED_TRACE(std::string(at_start_up ? "start-up, " : "focus back, ") +
+                         std::to_string(code));
+            testing::CoreFixture f;
+            platform::HeldKeyStates down;
+            down.*field = true;
+            if (at_start_up) {
+                f.key_states.held = down;
+                f.keyboard.seed_held_keys();
+            } else {
+                f.keyboard.hold_keys_down(down);
+            }
+            for (const auto& [other_field, other_code] : keys) {
+                static_cast<void>(other_field);
+                EXPECT_EQ(f.keyboard.is_held(other_code), other_code == code) << other_code;
+            }
+            EXPECT_EQ(f.keyboard.key_queue_read(), "");
+        }
+    }
 }
 
 // Guards the lock keys, which only the state query reports: on is a key-down, off a key-up.
