@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -40,7 +43,7 @@ struct ProgramEndFixture : testing::CoreFixture {
 
     // Runs the prompt on this thread while another gives it `way_out` once the prompt is up
     // (the display switched back on), and the other way out only if it has not ended by then.
-    void run_prompt(AtThePrompt way_out) {
+    void run_prompt(AtThePrompt way_out, const std::function<void()>& first = nullptr) {
         std::atomic<bool> ended{false};
         const auto give = [&](AtThePrompt how) {
             if (how == AtThePrompt::key) {
@@ -53,6 +56,7 @@ struct ProgramEndFixture : testing::CoreFixture {
             const auto deadline = std::chrono::steady_clock::now() + GIVE_UP;
             while (state.auto_display.load() == 0 && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(1ms);
+            if (first) first();
             // Past a few of the prompt's looks at the keys.
             std::this_thread::sleep_for(3 * std::chrono::milliseconds(END_PROMPT_POLL_MS));
             give(way_out);
@@ -99,6 +103,61 @@ TEST(ProgramEnd, PromptOnABlankedBottomRowEndsOnAFreshKeyOrAStop) {
         EXPECT_GT(f.pixels_in_row(25, static_cast<std::uint8_t>(f.page.foreground)), 0)
             << "no prompt";
         EXPECT_EQ(f.pixels_in_row(24, JUNK), f.page.width * CELL_HEIGHT) << "row 24 changed";
+    }
+}
+
+struct QuietKeyCase {
+    const char* name;
+    std::function<void(ProgramEndFixture&)> press;
+};
+
+TEST(ProgramEnd, NoLockOrModifierKeyAnswersThePrompt) {
+    // Guards against a key that makes no queue entry ending the prompt: each modifier key,
+    // each lock switched on or off, and Pause. Only the stop ends these prompts.
+    const auto special = [](int key) {
+        return [key](ProgramEndFixture& f) { f.keyboard.special_key_event(key, true); };
+    };
+    const auto lock = [](std::atomic<bool> testing::FakeKeyStates::*state, bool on) {
+        return [state, on](ProgramEndFixture& f) {
+            (f.key_states.*state).store(on);
+            f.keyboard.lock_key_sync();
+        };
+    };
+    const QuietKeyCase cases[] = {
+        {"left Shift", special(112)},
+        {"right Shift", special(113)},
+        {"left Ctrl", special(114)},
+        {"right Ctrl", special(115)},
+        {"left Alt", special(116)},
+        {"right Alt", special(117)},
+        {"Caps Lock on", lock(&testing::FakeKeyStates::caps_lock, true)},
+        {"Caps Lock off", lock(&testing::FakeKeyStates::caps_lock, false)},
+        {"Num Lock on", lock(&testing::FakeKeyStates::num_lock, true)},
+        {"Num Lock off", lock(&testing::FakeKeyStates::num_lock, false)},
+        {"Scroll Lock on", lock(&testing::FakeKeyStates::scroll_lock, true)},
+        {"Scroll Lock off", lock(&testing::FakeKeyStates::scroll_lock, false)},
+        {"Pause", [](ProgramEndFixture& f) { f.keyboard.pause_key_event(false, true); }},
+    };
+    // The prompts run side by side: each waits whole polls for nothing to happen.
+    std::vector<int> end_requests(std::size(cases), -1);
+    std::vector<std::thread> prompts;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        prompts.emplace_back([&c = cases[i], &end_request = end_requests[i]] {
+            ProgramEndFixture f;
+            // The locks start in the opposite state, so that each row changes its lock.
+            for (auto state :
+                 {&testing::FakeKeyStates::caps_lock, &testing::FakeKeyStates::num_lock,
+                  &testing::FakeKeyStates::scroll_lock}) {
+                (f.key_states.*state).store(std::string_view(c.name).ends_with("off"));
+            }
+            f.keyboard.lock_key_sync();
+            f.run_prompt(AtThePrompt::stop, [&] { c.press(f); });
+            end_request = f.state.end_request.load();
+        });
+    }
+    for (std::thread& prompt : prompts) prompt.join();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(end_requests[i], 0) << cases[i].name << " ended the prompt";
     }
 }
 
