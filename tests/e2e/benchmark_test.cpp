@@ -251,6 +251,7 @@ TEST(BenchmarkTest, CloseAltF4AndCtrlBreakDuringTheRunEndAtOnce) {
         const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - asked);
         EXPECT_TRUE(status.exited_with(0)) << status << " after " << elapsed.count() << " ms";
         EXPECT_FALSE(result_seen);
+        EXPECT_EQ(program.run.stdout_text(), "") << "a report of a run that ended early";
         expect_no_sanitizer_report(program.run);
     }
 }

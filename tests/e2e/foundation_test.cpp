@@ -134,6 +134,7 @@ TEST(FoundationTest, CloseRequestEndsTheProcessWithStatusZero) {
         close_window_and_wait(program.x, program.run, program.window, CLOSE_BOUND);
     EXPECT_TRUE(outcome.status.exited_with(0)) << outcome;
     EXPECT_FALSE(outcome.window_destroyed_before_exit) << outcome;
+    EXPECT_EQ(program.run.stdout_text(), "") << "a report of a run that ended early";
 }
 
 // Guards against a close that hangs or misbehaves at some moment of the program's life: on
@@ -161,6 +162,7 @@ TEST(FoundationTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
         const CloseOutcome outcome = close_window_and_wait(x, run, *window, CLOSE_BOUND);
         EXPECT_TRUE(outcome.status.exited_with(0)) << outcome;
         EXPECT_FALSE(outcome.window_destroyed_before_exit) << outcome;
+        EXPECT_EQ(run.stdout_text(), "") << "a report of a run that ended early";
         // The next run must not find this run's window.
         ASSERT_TRUE(wait_until([&] { return x.window_destroyed(*window); }, WINDOW_GONE_BOUND));
     }
