@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(build-essential cmake freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev)
 if [[ "${1:-build}" == test ]]; then
-    packages+=(xvfb xauth openbox i3-wm libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
+    packages+=(xvfb xauth openbox i3-wm libxtst-dev libxrandr-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
         nlohmann-json3-dev)
     # The code's form: layout and clang-tidy's checks.
     packages+=(clang-format clang-tidy)

@@ -67,6 +67,7 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
                 [this](const platform::HeldKeyStates& down) {
                     core_.keyboard.hold_keys_down(down);
                 },
+            .screen_resized = [this] { presentation_.screen_resized(); },
         }));
     });
 }

@@ -149,7 +149,7 @@ void Presentation::redisplay_timer() {
         !window_is_current_ && frame_texture_.exists() && (state_.paused.load() & 1) == 0;
     if (frames_.has_ready_frame() ||
         settings_.fullscreen_request.load() != FullscreenRequest::none || redraw_needed_ ||
-        held_drawing_due) {
+        screen_resized_ || held_drawing_due) {
         glutPostRedisplay();
     }
     // Re-armed for the whole interval: a sleep on the main thread here would only hold up its
@@ -169,6 +169,8 @@ void Presentation::on_reshape(int width, int height) {
 }
 
 void Presentation::window_exposed() { redraw_needed_ = true; }
+
+void Presentation::screen_resized() { screen_resized_ = true; }
 
 void Presentation::on_display() {
     if (drawing_busy_) return;
@@ -199,6 +201,16 @@ void Presentation::on_display() {
 bool Presentation::fit_window(const DisplayFrame& frame) {
     bool changed = false;
     const std::int64_t now_ms = platform::clock_ms();
+    // A window manager fits a full-screen window to a screen that changed size; without one,
+    // nobody does.
+    if (screen_resized_) {
+        screen_resized_ = false;
+        if (settings_.fullscreen_mode.load() != FullscreenMode::off &&
+            platform::toolkit_window_unmanaged()) {
+            platform::fill_screen_with_toolkit_window();
+            changed = true;
+        }
+    }
     // Windowed, the window is asked for the frame's size; what the manager grants stays.
     if (settings_.fullscreen_mode.load() == FullscreenMode::off &&
         settings_.fullscreen_request.load() == FullscreenRequest::none &&
@@ -217,9 +229,11 @@ bool Presentation::fit_window(const DisplayFrame& frame) {
         glutPostRedisplay();
     } else if (*change == WindowChange::enter_fullscreen) {
         size_wait_.forget();
-        glutFullScreen();
-        // Applied after the full-screen switch, which would leave the window off the corner.
-        if (platform::toolkit_window_unmanaged()) glutPositionWindow(0, 0);
+        if (platform::toolkit_window_unmanaged()) {
+            platform::fill_screen_with_toolkit_window();
+        } else {
+            glutFullScreen();
+        }
     }
     return true;
 }

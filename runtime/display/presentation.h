@@ -47,6 +47,9 @@ class Presentation {
     void redisplay_timer();
     // The window system uncovered part of the window: the next drawing draws it all.
     void window_exposed();
+    // The screen changed size: a full-screen window that no manager looks after is fitted to
+    // it again.
+    void screen_resized();
 
   private:
     // Windowed, asks the window for the frame's size; carries out a full-screen request.
@@ -70,6 +73,8 @@ class Presentation {
     WindowSizeWait size_wait_;
     // Resized or uncovered since the last drawing: draw and show everything.
     bool redraw_needed_ = false;
+    // The screen changed size since the window was last fitted.
+    bool screen_resized_ = false;
     bool drawing_set_up_ = false;
     bool drawing_busy_ = false;
     // The window shows all that was drawn: the last drawing was shown, not held by Pause.

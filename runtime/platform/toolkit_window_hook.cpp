@@ -27,6 +27,7 @@ struct Hook {
     KeyCode pause_keycode = 0;
     ModifierKeyCodes modifier_keys;
     Window window = None;
+    Window root = None;
     // The server sends the keymap right after the focus comes in.
     bool keymap_awaited = false;
     WireToEvent previous_client_message = nullptr;
@@ -37,6 +38,7 @@ struct Hook {
     WireToEvent previous_keymap = nullptr;
     WireToEvent previous_destroy = nullptr;
     WireToEvent previous_expose = nullptr;
+    WireToEvent previous_configure = nullptr;
     XErrorHandler previous_error_handler = nullptr;
     // Set when another client destroyed the window; read by the error handler, which any
     // thread's connection may call.
@@ -149,6 +151,15 @@ Bool convert_expose(Display* display, XEvent* event, xEvent* wire) {
     return keep;
 }
 
+// The root's own changes are the screen's; the toolkit knows no such window, so they are
+// dropped here.
+Bool convert_configure(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = installed_hook->previous_configure(display, event, wire);
+    if (!keep || event->xconfigure.window != installed_hook->root) return keep;
+    if (installed_hook->handlers.screen_resized) installed_hook->handlers.screen_resized();
+    return False;
+}
+
 }  // namespace
 
 bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
@@ -161,6 +172,7 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     hook.pause_keycode = XKeysymToKeycode(display, XK_Pause);
     hook.modifier_keys = find_modifier_keys(display);
     hook.window = glXGetCurrentDrawable();
+    hook.root = DefaultRootWindow(display);
     installed_hook = &hook;
     // XESetWireToEvent takes the display lock itself.
     hook.previous_client_message = XESetWireToEvent(display, ClientMessage, convert_client_message);
@@ -171,12 +183,18 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     hook.previous_keymap = XESetWireToEvent(display, KeymapNotify, convert_keymap);
     hook.previous_destroy = XESetWireToEvent(display, DestroyNotify, convert_destroy);
     hook.previous_expose = XESetWireToEvent(display, Expose, convert_expose);
+    hook.previous_configure = XESetWireToEvent(display, ConfigureNotify, convert_configure);
     hook.previous_error_handler = XSetErrorHandler(on_x_error);
     // The toolkit asks for neither focus changes nor keymaps; add them to what it asks for.
     XWindowAttributes attributes{};
     if (hook.window != None && XGetWindowAttributes(display, hook.window, &attributes)) {
         XSelectInput(display, hook.window,
                      attributes.your_event_mask | FocusChangeMask | KeymapStateMask);
+    }
+    // The root window's size is the screen's.
+    XWindowAttributes root_attributes{};
+    if (XGetWindowAttributes(display, hook.root, &root_attributes)) {
+        XSelectInput(display, hook.root, root_attributes.your_event_mask | StructureNotifyMask);
     }
     // A close request that came in while the window was being set up was converted without
     // the hook and waits in the queue; left there, the toolkit would destroy the window.
@@ -246,6 +264,23 @@ bool toolkit_window_unmanaged() {
                        &bytes_after, &data);
     if (data != nullptr) XFree(data);
     return items == 0;
+}
+
+void fill_screen_with_toolkit_window() {
+    Display* display = glXGetCurrentDisplay();
+    const Window window = glXGetCurrentDrawable();
+    if (display == nullptr || window == None) return;
+    // Asked of the server: the connection's own figures for the screen stay those it had when
+    // it was opened.
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border,
+                      &depth)) {
+        return;
+    }
+    XMoveResizeWindow(display, window, 0, 0, width, height);
+    XFlush(display);
 }
 
 }  // namespace tq::platform

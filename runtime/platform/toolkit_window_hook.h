@@ -1,8 +1,9 @@
 // Sees events on the window toolkit's own X connection before the toolkit does: the close
 // request, which the toolkit would answer by destroying the window; the window destroyed by
 // another client, which the toolkit does not report; the Pause and Break keys, which it does
-// not report either; and the keyboard focus leaving and coming back, in order with the key
-// events, since keys released while the focus is away never reach the window.
+// not report either; the keyboard focus leaving and coming back, in order with the key
+// events, since keys released while the focus is away never reach the window; and the screen
+// changing size, which the toolkit never learns of.
 //
 // THREADING: install on the main thread after the toolkit created its window and made its
 // context current. The handlers then run on the main thread inside Xlib's event conversion,
@@ -29,6 +30,8 @@ struct ToolkitWindowHandlers {
     std::function<void()> exposed;
     // The focus is back; the modifier keys down at that moment.
     std::function<void(const HeldKeyStates& down)> focus_regained;
+    // The root window changed size: the screen grew or shrank (a RandR change).
+    std::function<void()> screen_resized;
 };
 
 // Returns false when there is no current toolkit connection to watch.
@@ -55,9 +58,15 @@ struct ToolkitWindowIdentity {
 // rules) does not see it. Main thread, with the toolkit's context current.
 void identify_toolkit_window(const ToolkitWindowIdentity& identity);
 
-// True when no window manager looks after the toolkit's window. The toolkit's full-screen
-// switch then takes the window's own position for a frame border and shifts the window off
-// the screen's corner by it. Main thread, with the toolkit's context current.
+// True when no window manager looks after the toolkit's window. Main thread, with the
+// toolkit's context current.
 bool toolkit_window_unmanaged();
+
+// Full screen without a window manager: the toolkit's window at the screen's corner and of
+// the screen's size as it is now. The toolkit's own switch will not do: it sizes the window
+// to the screen as it was when the toolkit started, and takes the window's position for a
+// frame border, shifting the window off the corner by it. Main thread, with the toolkit's
+// context current.
+void fill_screen_with_toolkit_window();
 
 }  // namespace tq::platform

@@ -4,17 +4,14 @@
 // windowed one included (scaled to the window the manager granted, its shape kept).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include "runtime/display/placement.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/wait.h"
+#include "tests/e2e/stand_in_diagonal.h"
 
 // Xlib last: its macros would clash with the headers above.
 #include <X11/Xlib.h>
@@ -30,60 +27,25 @@ constexpr int SCREEN_WIDTH = 1280;
 constexpr int SCREEN_HEIGHT = 1024;
 constexpr int PAGE_WIDTH = 640;
 constexpr int PAGE_HEIGHT = 350;
-// The stand-in program's white diagonal, in page pixels.
-constexpr int DIAGONAL_X0 = 270, DIAGONAL_Y0 = 100, DIAGONAL_X1 = 369, DIAGONAL_Y1 = 199;
-constexpr int TOLERANCE = 3;  // smoothing and rounding at the ends
 constexpr milliseconds FIRST_PICTURE_BOUND = answer_bound(milliseconds{10000});
 constexpr milliseconds STEP_BOUND = answer_bound(milliseconds{1000});
 
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-};
-
-// Where the diagonal's bright pixels are on the screen, within the window (a manager's frame
-// around it has bright pixels of its own).
+// Where the diagonal's bright pixels are on the screen, within the window.
 Box diagonal_on_screen(XSession& x, WindowId window) {
     const std::optional<WindowInfo> info = x.window_info(window);
     if (!info) return {};
-    const ScreenImage image = x.read_screen(info->rect);
-    Box box;
-    for (int y = 0; y < image.rect.height; ++y) {
-        for (int x0 = 0; x0 < image.rect.width; ++x0) {
-            const std::uint32_t p =
-                image.pixels[static_cast<std::size_t>(y * image.rect.width + x0)];
-            if (((p >> 16) & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 && (p & 0xFF) > 0xA0) {
-                box.x0 = std::min(box.x0, image.rect.x + x0);
-                box.y0 = std::min(box.y0, image.rect.y + y);
-                box.x1 = std::max(box.x1, image.rect.x + x0);
-                box.y1 = std::max(box.y1, image.rect.y + y);
-            }
-        }
-    }
-    return box;
+    return diagonal_shown(x, info->rect);
 }
 
 // Where the placement puts the diagonal in the window as it is now, on the screen.
 std::optional<Box> expected_diagonal(XSession& x, WindowId window, FullscreenMode mode) {
     const std::optional<WindowInfo> info = x.window_info(window);
     if (!info) return std::nullopt;
-    const int ww = info->rect.width, wh = info->rect.height;
     // Windowed in a window of another size: the whole picture, its shape kept.
-    if (mode == FullscreenMode::off && (ww != PAGE_WIDTH || wh != PAGE_HEIGHT))
+    if (mode == FullscreenMode::off &&
+        (info->rect.width != PAGE_WIDTH || info->rect.height != PAGE_HEIGHT))
         mode = FullscreenMode::square;
-    const Placement p = compute_placement(PAGE_WIDTH, PAGE_HEIGHT, ww, wh, mode, false);
-    const WindowRect r = map_to_window(p, DIAGONAL_X0, DIAGONAL_Y0, DIAGONAL_X1, DIAGONAL_Y1);
-    return Box{info->rect.x + r.x0, info->rect.y + r.y0, info->rect.x + r.x1, info->rect.y + r.y1};
-}
-
-bool near(const Box& a, const Box& b) {
-    return std::abs(a.x0 - b.x0) <= TOLERANCE && std::abs(a.y0 - b.y0) <= TOLERANCE &&
-           std::abs(a.x1 - b.x1) <= TOLERANCE && std::abs(a.y1 - b.y1) <= TOLERANCE;
-}
-
-std::string describe(const Box& b) {
-    std::ostringstream out;
-    out << "(" << b.x0 << "," << b.y0 << ")-(" << b.x1 << "," << b.y1 << ")";
-    return out.str();
+    return diagonal_placed(info->rect, mode);
 }
 
 // What a user's maximise button asks of an EWMH window manager.

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -105,8 +106,70 @@ XSession::~XSession() {
 void XSession::abandon() { abandoned_ = true; }
 
 ScreenRect XSession::screen_rect() const {
-    const int screen = DefaultScreen(display_);
-    return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+    // Asked of the server: Xlib's figures for the screen stay those it had when the
+    // connection was opened.
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border,
+                 &depth);
+    return {0, 0, static_cast<int>(width), static_cast<int>(height)};
+}
+
+namespace {
+
+// The output's mode of that size; one is made and offered on the output when it has none, as
+// `xrandr --newmode` and `--addmode` would.
+RRMode mode_of_size(Display* display, XRRScreenResources* resources, RROutput output, int width,
+                    int height) {
+    for (int i = 0; i < resources->nmode; ++i) {
+        const XRRModeInfo& mode = resources->modes[i];
+        if (static_cast<int>(mode.width) == width && static_cast<int>(mode.height) == height) {
+            XRRAddOutputMode(display, output, mode.id);
+            return mode.id;
+        }
+    }
+    std::string name = std::to_string(width) + "x" + std::to_string(height);
+    XRRModeInfo info{};
+    info.width = static_cast<unsigned int>(width);
+    info.height = static_cast<unsigned int>(height);
+    info.hTotal = info.width;
+    info.vTotal = info.height;
+    info.dotClock = static_cast<unsigned long>(width) * static_cast<unsigned long>(height) * 60;
+    info.name = name.data();
+    info.nameLength = static_cast<unsigned int>(name.size());
+    const RRMode mode = XRRCreateMode(display, DefaultRootWindow(display), &info);
+    XRRAddOutputMode(display, output, mode);
+    return mode;
+}
+
+}  // namespace
+
+void XSession::set_screen_size(int width, int height) {
+    const Window root = DefaultRootWindow(display_);
+    XRRScreenResources* resources = XRRGetScreenResources(display_, root);
+    if (resources == nullptr || resources->noutput < 1 || resources->ncrtc < 1) {
+        if (resources != nullptr) XRRFreeScreenResources(resources);
+        throw std::runtime_error("the server offers no RandR output to resize");
+    }
+    RROutput output = resources->outputs[0];
+    const RRCrtc crtc = resources->crtcs[0];
+    ErrorScope errors(display_);
+    XGrabServer(display_);
+    const RRMode mode = mode_of_size(display_, resources, output, width, height);
+    // The monitor off first: a screen smaller than the monitor's picture is refused.
+    XRRSetCrtcConfig(display_, resources, crtc, CurrentTime, 0, 0, None, RR_Rotate_0, nullptr, 0);
+    constexpr double MM_PER_PIXEL = 25.4 / 96;
+    XRRSetScreenSize(display_, root, width, height, static_cast<int>(width * MM_PER_PIXEL),
+                     static_cast<int>(height * MM_PER_PIXEL));
+    XRRSetCrtcConfig(display_, resources, crtc, CurrentTime, 0, 0, mode, RR_Rotate_0, &output, 1);
+    XUngrabServer(display_);
+    XRRFreeScreenResources(resources);
+    const ScreenRect screen = screen_rect();
+    if (errors.failed() || screen.width != width || screen.height != height) {
+        throw std::runtime_error("the server refused the screen size " + std::to_string(width) +
+                                 "x" + std::to_string(height));
+    }
 }
 
 namespace {

@@ -40,7 +40,12 @@ class XSession {
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
+    // The screen as the server has it now, after any change of its size.
     ScreenRect screen_rect() const;
+    // What a user's xrandr does: the screen, and its one monitor, become width x height.
+    // The server must allow the size (Xvfb allows none larger than it started with). Throws
+    // std::runtime_error when it refuses.
+    void set_screen_size(int width, int height);
 
     // The program's top-level window: the one whose _NET_WM_PID is `pid`, else (the toolkit
     // sets that property only under a window manager) the viewable top-level window with a

@@ -1,0 +1,136 @@
+// End-to-end test of full screen on a screen that changes size, as `xrandr` changes it: the
+// picture must fill the new screen, at its corner, as the full-screen mode places it, with
+// no window manager as under one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/rig/program_on_screen.h"
+#include "tests/e2e/rig/wait.h"
+#include "tests/e2e/stand_in_diagonal.h"
+
+// Xlib's key symbols last: its macros would clash with the headers above.
+#include <X11/keysym.h>
+
+namespace tq::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The server starts at the largest size; it allows none larger.
+constexpr int START_WIDTH = 1920;
+constexpr int START_HEIGHT = 1080;
+constexpr int PAGE_WIDTH = 640;
+constexpr milliseconds FIRST_PICTURE_BOUND = answer_bound(milliseconds{10000});
+constexpr milliseconds FIT_BOUND = answer_bound(milliseconds{3000});
+// A picture that fits once must still fit in the screenshots after it: a window fitted and
+// then put back at the old size fails here.
+constexpr int SCREENSHOTS_THAT_MUST_AGREE = 5;
+constexpr milliseconds BETWEEN_SCREENSHOTS{100};
+
+struct ManagementCase {
+    const char* name;
+    WindowManagement management;
+};
+
+void PrintTo(const ManagementCase& c, std::ostream* out) { *out << c.name; }
+
+class ScreenSizeTest : public ::testing::TestWithParam<ManagementCase> {};
+
+std::string describe(const ScreenRect& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+           "+" + std::to_string(r.y);
+}
+
+// The window covers the screen exactly and the diagonal is where `mode` places it on it.
+struct Fit {
+    ScreenRect screen, window;
+    Box shown, placed;
+    bool fills() const {
+        return window.x == screen.x && window.y == screen.y && window.width == screen.width &&
+               window.height == screen.height && near(shown, placed);
+    }
+};
+
+Fit fit(ProgramOnScreen& program, FullscreenMode mode) {
+    Fit f;
+    f.screen = program.x.screen_rect();
+    if (const std::optional<WindowInfo> info = program.x.window_info(program.window))
+        f.window = info->rect;
+    f.shown = diagonal_shown(program.x, f.screen);
+    f.placed = diagonal_placed(f.screen, mode);
+    return f;
+}
+
+// Waits for the picture to fill the screen, then sees that it stays so.
+void expect_fills(ProgramOnScreen& program, FullscreenMode mode, milliseconds bound) {
+    Fit f;
+    const bool filled =
+        wait_until([&] { return (f = fit(program, mode)).fills(); }, bound, milliseconds{50});
+    for (int i = 1; filled && f.fills() && i < SCREENSHOTS_THAT_MUST_AGREE; ++i) {
+        std::this_thread::sleep_for(BETWEEN_SCREENSHOTS);
+        f = fit(program, mode);
+    }
+    EXPECT_TRUE(f.fills()) << "screen " << describe(f.screen) << ", window " << describe(f.window)
+                           << "; diagonal shown " << describe(f.shown) << ", placed "
+                           << describe(f.placed);
+}
+
+// Guards against a full-screen window left at the screen's old size when the screen shrinks
+// or grows (the picture cropped and off-centre, or a strip of the screen uncovered), and
+// against full screen entered at the size the screen had when the program started.
+TEST_P(ScreenSizeTest, FullScreenFollowsTheScreenSize) {
+    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, START_WIDTH, START_HEIGHT, {},
+                            GetParam().management);
+    // The stand-in asks for full screen, stretched, once its start-up screen has been seen.
+    expect_fills(program, FullscreenMode::stretch, FIRST_PICTURE_BOUND);
+
+    struct Size {
+        int width, height;
+    };
+    // Shrinks, grows back, and to another shape than the page's and the first screens'.
+    const Size sizes[] = {{1280, 720}, {1920, 1080}, {1024, 768}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << "screen " << size.width << "x" << size.height);
+        program.x.set_screen_size(size.width, size.height);
+        expect_fills(program, FullscreenMode::stretch, FIT_BOUND);
+    }
+
+    // Square pixels leave bars whose width depends on the screen's shape.
+    program.x.give_focus(program.window);
+    program.x.press_key(XK_Return, {XK_Alt_L});
+    program.x.press_key(XK_Return, {XK_Alt_L});
+    {
+        SCOPED_TRACE("square pixels");
+        expect_fills(program, FullscreenMode::square, FIT_BOUND);
+    }
+
+    // Windowed while the screen changes size, then full screen again: at the new size.
+    program.x.press_key(XK_Return, {XK_Alt_L});
+    program.x.press_key(XK_Return, {XK_Alt_L});
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::optional<WindowInfo> info = program.x.window_info(program.window);
+            return info && info->rect.width == PAGE_WIDTH;
+        },
+        FIT_BOUND))
+        << "the window never became windowed";
+    program.x.set_screen_size(1280, 720);
+    program.x.give_focus(program.window);
+    program.x.press_key(XK_Return, {XK_Alt_L});
+    SCOPED_TRACE("full screen entered on a screen of 1280x720");
+    expect_fills(program, FullscreenMode::stretch, FIT_BOUND);
+}
+
+INSTANTIATE_TEST_SUITE_P(Management, ScreenSizeTest,
+                         ::testing::Values(ManagementCase{"unmanaged", WindowManagement::none},
+                                           ManagementCase{"openbox", WindowManagement::openbox}),
+                         [](const ::testing::TestParamInfo<ManagementCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace tq::e2e

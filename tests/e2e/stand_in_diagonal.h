@@ -1,0 +1,29 @@
+// The stand-in program's white diagonal on the screen: where its bright pixels are, and where
+// the placement puts it in a window, so that a test sees whether the picture fills the window
+// as the full-screen mode says.
+//
+// THREADING: the test thread only.
+#pragma once
+
+#include <string>
+
+#include "runtime/screen/window_settings.h"
+#include "tests/e2e/rig/x_session.h"
+
+namespace tq::e2e {
+
+// Screen pixels, inclusive; empty (x1 < x0) when nothing bright was found.
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+
+// The box around the bright pixels inside `rect` (a manager's frame around the window has
+// bright pixels of its own).
+Box diagonal_shown(XSession& x, const ScreenRect& rect);
+// Where the placement for `mode` puts the diagonal in a window over `window`.
+Box diagonal_placed(const ScreenRect& window, FullscreenMode mode);
+// Within a few pixels at each end, for smoothing and rounding.
+bool near(const Box& a, const Box& b);
+std::string describe(const Box& box);
+
+}  // namespace tq::e2e
