@@ -7,6 +7,8 @@ packages=(build-essential cmake freeglut3-dev libglew-dev libglu1-mesa-dev libgl
 if [[ "${1:-build}" == test ]]; then
     packages+=(xvfb xauth openbox i3-wm libxtst-dev libxrandr-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
         nlohmann-json3-dev)
+    # Compositing managers, for the drawing tests under compositing.
+    packages+=(xcompmgr picom)
     # The code's form: layout and clang-tidy's checks.
     packages+=(clang-format clang-tidy)
     # The installation's checks: desktop entry, manual page, icon and the Debian package.

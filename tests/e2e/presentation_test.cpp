@@ -1,7 +1,10 @@
 // End-to-end test of drawing only what changed: the window after a picture drawn and shown
 // only in its changed part must equal, pixel for pixel, the window after the whole picture is
 // drawn again (which uncovering the window forces), in every full-screen mode, on a screen
-// the page does not fit a whole number of times.
+// the page does not fit a whole number of times; on a plain screen and under compositing
+// managers, which show the window from a picture of it kept off the screen (and so give an
+// uncovered window nothing to draw: there the test has the server wipe part of the window
+// instead, as uncovering it would without a compositor).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,15 +98,26 @@ int pixels_unlike_stretched(const ScreenImage& screen, const PagePicture& page) 
     return unlike;
 }
 
+struct CompositingCase {
+    const char* name;
+    Compositing compositing;
+};
+
+void PrintTo(const CompositingCase& c, std::ostream* out) { *out << c.name; }
+
+class PresentationTest : public ::testing::TestWithParam<CompositingCase> {};
+
 // Guards the drawing of the changed part only: a region that misses a changed pixel, a
 // margin too thin for smoothing, a stale part of the window, or an uncovered window left
-// undrawn all make the two pictures differ.
-// In the plain stretch, the picture is also checked against the page the program drew, so
-// that a wrong upload, which both drawings would show alike, is seen too.
-TEST(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
+// undrawn all make the two pictures differ. Under a compositor, a changed part shown
+// without the compositor learning of it leaves the old picture on the screen. In the plain
+// stretch, the picture is also checked against the page the program drew, so that a wrong
+// upload, which both drawings would show alike, is seen too.
+TEST_P(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
     const std::string dump_dir = ::testing::TempDir();
     ProgramOnScreen program(PICTURE_STEPS_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {},
-                            WindowManagement::none, {"TQ_PAGE_DUMP_DIR=" + dump_dir});
+                            WindowManagement::none, {"TQ_PAGE_DUMP_DIR=" + dump_dir},
+                            GetParam().compositing);
     ASSERT_TRUE(wait_until(
         [&] {
             const std::optional<WindowInfo> info = program.x.window_info(program.window);
@@ -134,10 +148,15 @@ TEST(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
                 EXPECT_EQ(pixels_unlike_stretched(changed_part, *drawn), 0)
                     << "the screen does not show the page the program drew";
             }
-            const WindowId cover = program.x.cover(
-                {SCREEN_WIDTH / 4, SCREEN_HEIGHT / 4, SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2});
-            std::this_thread::sleep_for(COVERED_FOR);
-            program.x.destroy_window(cover);
+            const ScreenRect middle{SCREEN_WIDTH / 4, SCREEN_HEIGHT / 4, SCREEN_WIDTH / 2,
+                                    SCREEN_HEIGHT / 2};
+            if (GetParam().compositing == Compositing::none) {
+                const WindowId cover = program.x.cover(middle);
+                std::this_thread::sleep_for(COVERED_FOR);
+                program.x.destroy_window(cover);
+            } else {
+                program.x.wipe(program.window, middle);
+            }
             ScreenImage everything = whole_screen(program.x);
             wait_until(
                 [&] {
@@ -160,6 +179,14 @@ TEST(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
     EXPECT_TRUE(program.run.wait_exit(milliseconds{0}).running());
     EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositing, PresentationTest,
+                         ::testing::Values(CompositingCase{"plain", Compositing::none},
+                                           CompositingCase{"xcompmgr", Compositing::xcompmgr},
+                                           CompositingCase{"picom", Compositing::picom}),
+                         [](const ::testing::TestParamInfo<CompositingCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace tq::e2e

@@ -8,7 +8,8 @@ namespace tq::e2e {
 ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int screen_height,
                                  const std::vector<std::string>& arguments,
                                  WindowManagement management,
-                                 const std::vector<std::string>& environment)
+                                 const std::vector<std::string>& environment,
+                                 Compositing compositing)
     : xvfb(screen_width, screen_height),
       window_manager(management == WindowManagement::none
                          ? nullptr
@@ -16,6 +17,12 @@ ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int 
                                                            management == WindowManagement::i3
                                                                ? ManagerKind::i3
                                                                : ManagerKind::openbox)),
+      compositor(
+          compositing == Compositing::none
+              ? nullptr
+              : std::make_unique<Compositor>(xvfb.display_name(), compositing == Compositing::picom
+                                                                      ? CompositorKind::picom
+                                                                      : CompositorKind::xcompmgr)),
       run(path, xvfb.display_name(), arguments, -1, environment),
       x(xvfb.display_name()) {
     const std::optional<WindowId> found = x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/rig/compositor.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/window_manager.h"
 #include "tests/e2e/rig/x_session.h"
@@ -21,16 +22,19 @@ namespace tq::e2e {
 inline constexpr std::chrono::milliseconds WINDOW_APPEAR_BOUND{20000};
 
 enum class WindowManagement { none, openbox, i3 };
+enum class Compositing { none, xcompmgr, picom };
 
 struct ProgramOnScreen {
     // Throws std::runtime_error when the server does not start or no window appears in time.
     ProgramOnScreen(const std::string& path, int screen_width, int screen_height,
                     const std::vector<std::string>& arguments = {},
                     WindowManagement management = WindowManagement::none,
-                    const std::vector<std::string>& environment = {});
+                    const std::vector<std::string>& environment = {},
+                    Compositing compositing = Compositing::none);
 
     XvfbServer xvfb;
     std::unique_ptr<WindowManager> window_manager;  // started before the program
+    std::unique_ptr<Compositor> compositor;         // started before the program
     ProgramRun run;
     XSession x;
     WindowId window = 0;

@@ -367,6 +367,17 @@ WindowId XSession::cover(const ScreenRect& rect) {
     return window;
 }
 
+void XSession::wipe(WindowId window, const ScreenRect& rect) {
+    ErrorScope errors(display_);
+    XSetWindowBackground(display_, window, WhitePixel(display_, DefaultScreen(display_)));
+    XClearArea(display_, window, rect.x, rect.y, static_cast<unsigned>(rect.width),
+               static_cast<unsigned>(rect.height), True);
+    // Back to none, as the toolkit made it, so that the server paints nothing of its own.
+    XSetWindowBackgroundPixmap(display_, window, None);
+    XSync(display_, False);
+    errors.failed();
+}
+
 void XSession::give_focus(WindowId window) {
     ErrorScope errors(display_);
     XWindowAttributes attributes;

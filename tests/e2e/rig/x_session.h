@@ -86,6 +86,11 @@ class XSession {
     // A window of the test's own over `rect`, above every other and unmanaged, as another
     // program's window covering the program's would be.
     WindowId cover(const ScreenRect& rect);
+    // What uncovering `rect` (in the window's own coordinates) from under a white window
+    // does: the server paints it white and tells the window to draw it again. Under a
+    // compositing manager uncovering does neither, since the server keeps every window's
+    // picture and the manager shows it again from there.
+    void wipe(WindowId window, const ScreenRect& rect);
 
     // Before the test stops the server: the session makes no more requests, not even to
     // close it.
