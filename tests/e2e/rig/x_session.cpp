@@ -158,17 +158,25 @@ void XSession::set_screen_size(int width, int height) {
     XGrabServer(display_);
     const RRMode mode = mode_of_size(display_, resources, output, width, height);
     // The monitor off first: a screen smaller than the monitor's picture is refused.
-    XRRSetCrtcConfig(display_, resources, crtc, CurrentTime, 0, 0, None, RR_Rotate_0, nullptr, 0);
+    const Status off = XRRSetCrtcConfig(display_, resources, crtc, CurrentTime, 0, 0, None,
+                                        RR_Rotate_0, nullptr, 0);
     constexpr double MM_PER_PIXEL = 25.4 / 96;
     XRRSetScreenSize(display_, root, width, height, static_cast<int>(width * MM_PER_PIXEL),
                      static_cast<int>(height * MM_PER_PIXEL));
-    XRRSetCrtcConfig(display_, resources, crtc, CurrentTime, 0, 0, mode, RR_Rotate_0, &output, 1);
+    const Status on = XRRSetCrtcConfig(display_, resources, crtc, CurrentTime, 0, 0, mode,
+                                       RR_Rotate_0, &output, 1);
     XUngrabServer(display_);
     XRRFreeScreenResources(resources);
     const ScreenRect screen = screen_rect();
-    if (errors.failed() || screen.width != width || screen.height != height) {
+    const bool failed = errors.failed();
+    if (failed || off != RRSetConfigSuccess || on != RRSetConfigSuccess || screen.width != width ||
+        screen.height != height) {
         throw std::runtime_error("the server refused the screen size " + std::to_string(width) +
-                                 "x" + std::to_string(height));
+                                 "x" + std::to_string(height) +
+                                 " (monitor off: " + std::to_string(off) +
+                                 ", on: " + std::to_string(on) + (failed ? ", an X error" : "") +
+                                 "; the screen is now " + std::to_string(screen.width) + "x" +
+                                 std::to_string(screen.height) + ")");
     }
 }
 
