@@ -261,7 +261,7 @@ TEST(ErrorBoxTest, ATextureThatCannotBeMadeGivesAnAlertNotAnAbort) {
     GTEST_SKIP() << "a sanitizer's runtime must be the first library loaded";
 #endif
     XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
-    ProgramRun run(TQ_SHORT_PROGRAM_PATH, xvfb.display_name(), {}, -1,
+    ProgramRun run(TQ_SHORT_PROGRAM_PATH, xvfb.display_name(), {}, {},
                    {std::string("LD_PRELOAD=") + TQ_FAILING_TEXTURES_SHIM_PATH});
     XSession x(xvfb.display_name());
     BoxProbe probe(xvfb.display_name());

@@ -116,7 +116,7 @@ TEST(FaultsTest, TooFewFileDescriptorsAreNamedAsTheCause) {
     int refused = 0;
     for (const long limit : {4L, 5L, 6L, 7L}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
-        ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), {}, limit);
+        ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), {}, {.open_files = limit});
         const ExitStatus status = run.wait_exit(milliseconds{5000});
         if (status.running()) continue;
         ++refused;

@@ -187,7 +187,7 @@ TEST(FoundationTest, NoDisplayGivesOneLineOnStderrAndNonZeroExit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // No cookie of the test runner's may reach a server that asks for one.
-        ProgramRun run(PROGRAM_PATH, c.display, {}, -1, {"XAUTHORITY=/nonexistent"});
+        ProgramRun run(PROGRAM_PATH, c.display, {}, {}, {"XAUTHORITY=/nonexistent"});
         const ExitStatus status = run.wait_exit(NO_DISPLAY_EXIT_BOUND);
         EXPECT_TRUE(status.exited_with(1)) << status << " (the README's status without a display)";
         const std::string errors = run.stderr_text();

@@ -73,7 +73,7 @@ TEST_P(ReportOutputTest, ALostReportIsSaidOnceAndEndsTheProgramWithItsStatus) {
                              (c.error == 0 ? "standard output is closed" : std::strerror(c.error)) +
                              "\n";
     XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
-    ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), c.arguments, -1, {}, c.sink);
+    ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), c.arguments, {}, {}, c.sink);
     XSession x(xvfb.display_name());
     const std::optional<WindowId> window =
         x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "tests/e2e/rig/wait.h"
 
@@ -123,10 +124,12 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
             const int flags = fcntl(options.inherited_fd, F_GETFD);
             fcntl(options.inherited_fd, F_SETFD, flags & ~FD_CLOEXEC);
         }
-        if (options.open_files_limit >= 0) {
-            const rlimit files{static_cast<rlim_t>(options.open_files_limit),
-                               static_cast<rlim_t>(options.open_files_limit)};
-            setrlimit(RLIMIT_NOFILE, &files);
+        for (const auto& [resource, value] :
+             {std::pair{RLIMIT_NOFILE, options.limits.open_files},
+              std::pair{RLIMIT_AS, options.limits.address_space_bytes}}) {
+            if (value < 0) continue;
+            const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+            setrlimit(resource, &limit);
         }
         execve(path.c_str(), c_argv.data(), c_env.data());
         static constexpr char message[] = "e2e rig: exec failed\n";

@@ -28,6 +28,12 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 // gtest prints values through this.
 void PrintTo(const ExitStatus& status, std::ostream* out);
 
+// Resource limits the child starts under; -1 keeps the test's own.
+struct ProcessLimits {
+    long open_files = -1;
+    long address_space_bytes = -1;  // what `ulimit -v` sets, in bytes
+};
+
 struct SpawnOptions {
     std::vector<std::string> argv;  // argv[0] is the executable: a path, or a name found in PATH
     std::vector<std::string> env;   // NAME=value entries
@@ -35,7 +41,7 @@ struct SpawnOptions {
     int stderr_fd = -1;
     bool stdout_closed = false;  // the child starts with descriptor 1 closed, as `>&-` leaves it
     int inherited_fd = -1;       // kept open across exec under its own number, -1 for none
-    long open_files_limit = -1;  // the child's limit of open files, -1 to keep the test's
+    ProcessLimits limits;
 };
 
 // This process's environment (or `base`) with `name` set to `value`, or removed when

@@ -23,7 +23,7 @@ ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int 
               : std::make_unique<Compositor>(xvfb.display_name(), compositing == Compositing::picom
                                                                       ? CompositorKind::picom
                                                                       : CompositorKind::xcompmgr)),
-      run(path, xvfb.display_name(), arguments, -1, environment),
+      run(path, xvfb.display_name(), arguments, {}, environment),
       x(xvfb.display_name()) {
     const std::optional<WindowId> found = x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);
     if (!found) {

@@ -39,7 +39,7 @@ int open_sink(StdoutSink sink) {
 
 SpawnOptions spawn_options(const std::string& path, const std::optional<std::string>& display,
                            const std::vector<std::string>& arguments, int stdout_fd, int stderr_fd,
-                           long open_files_limit, const std::vector<std::string>& environment,
+                           ProcessLimits limits, const std::vector<std::string>& environment,
                            StdoutSink sink, int sink_fd) {
     SpawnOptions options;
     options.argv.push_back(path);
@@ -66,17 +66,17 @@ SpawnOptions spawn_options(const std::string& path, const std::optional<std::str
     options.stdout_fd = sink_fd >= 0 ? sink_fd : stdout_fd;
     options.stdout_closed = sink == StdoutSink::closed;
     options.stderr_fd = stderr_fd;
-    options.open_files_limit = open_files_limit;
+    options.limits = limits;
     return options;
 }
 
 }  // namespace
 
 ProgramRun::ProgramRun(const std::string& path, const std::optional<std::string>& display,
-                       const std::vector<std::string>& arguments, long open_files_limit,
+                       const std::vector<std::string>& arguments, ProcessLimits limits,
                        const std::vector<std::string>& environment, StdoutSink stdout_sink)
     : sink_fd_(open_sink(stdout_sink)),
-      process_(spawn_options(path, display, arguments, stdout_.fd(), stderr_.fd(), open_files_limit,
+      process_(spawn_options(path, display, arguments, stdout_.fd(), stderr_.fd(), limits,
                              environment, stdout_sink, sink_fd_)) {
     if (sink_fd_ >= 0) close(sink_fd_);
 }

@@ -35,7 +35,7 @@ class ProgramRun {
     // `display` is the DISPLAY value; std::nullopt starts the program without DISPLAY.
     // `environment` holds NAME=value entries set for the program beside DISPLAY.
     ProgramRun(const std::string& path, const std::optional<std::string>& display,
-               const std::vector<std::string>& arguments = {}, long open_files_limit = -1,
+               const std::vector<std::string>& arguments = {}, ProcessLimits limits = {},
                const std::vector<std::string>& environment = {},
                StdoutSink stdout_sink = StdoutSink::captured);
     ~ProgramRun();

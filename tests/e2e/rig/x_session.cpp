@@ -238,6 +238,20 @@ std::optional<WindowId> XSession::wait_for_program_window(pid_t pid,
     return found;
 }
 
+std::vector<WindowId> XSession::viewable_windows_titled(const std::string& title) {
+    ErrorScope errors(display_);
+    std::vector<WindowId> found;
+    for (const Window window : top_level_windows(display_)) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, window, &attributes) &&
+            attributes.map_state == IsViewable &&
+            text_property(display_, window, XA_WM_NAME) == title) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
 std::optional<WindowInfo> XSession::window_info(WindowId window) {
     ErrorScope errors(display_);
     XWindowAttributes attributes;

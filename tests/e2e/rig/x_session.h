@@ -51,6 +51,9 @@ class XSession {
     // sets that property only under a window manager) the viewable top-level window with a
     // WM_NAME. Waits up to `bound` for it to appear.
     std::optional<WindowId> wait_for_program_window(pid_t pid, std::chrono::milliseconds bound);
+    // The viewable top-level windows whose WM_NAME is `title`, such as the program's message
+    // boxes.
+    std::vector<WindowId> viewable_windows_titled(const std::string& title);
     // std::nullopt once the window is gone.
     std::optional<WindowInfo> window_info(WindowId window);
     // _NET_WM_NAME when set, else WM_NAME; empty when neither is set or the window is gone.
