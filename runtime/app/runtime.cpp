@@ -1,7 +1,11 @@
 #include "runtime/app/runtime.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runtime/app/window_identity.h"
@@ -12,6 +16,27 @@
 #include "runtime/platform/x11_display_loss.h"
 
 namespace tq {
+
+namespace {
+
+inline constexpr int EXIT_THREAD_NOT_STARTED = 1;
+
+// The runtime cannot go on without any of its threads: a thread that cannot be had ends the
+// process with one line naming why (an uncaught exception would abort it without a word).
+template <typename Body>
+void start_thread(const char* name, Body&& body) {
+    try {
+        std::thread(std::forward<Body>(body)).detach();
+    } catch (const std::system_error& error) {
+        char what[96];
+        std::snprintf(what, sizeof what, "cannot start the %s thread", name);
+        if (platform::short_of_memory()) platform::end_out_of_memory(what);
+        std::fprintf(stderr, "tessaloquine: %s: %s\n", what, error.what());
+        platform::exit_process(EXIT_THREAD_NOT_STARTED);
+    }
+}
+
+}  // namespace
 
 Runtime::Runtime() = default;
 
@@ -24,6 +49,15 @@ void Runtime::run_timer_events() {
 }
 
 void Runtime::start(int argc, char** argv, ProgramEntry program) {
+    platform::share_one_heap_under_address_limit();
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, RUN_NEED_MOST_CORES);
+    const std::size_t need = RUN_NEED_BASE_BYTES + RUN_NEED_PER_CORE_BYTES * cores;
+    if (!platform::memory_available(need)) {
+        char what[96];
+        std::snprintf(what, sizeof what, "a run needs %zu MB of address space, more than is left",
+                      need >> 20);
+        platform::end_out_of_memory(what);
+    }
     platform::end_process_when_a_display_is_lost();
     // Once, before anything else connects: each refused connection would be said again.
     display_check_.emplace(display_name_);
@@ -39,12 +73,12 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     // Before the program thread: its first mode change must already wait for the display
     // step, which may run as soon as the display loop starts.
     core_.state.display_loop_started.store(1);
-    std::thread([this, program = std::move(program)] {
+    start_thread("program", [this, program = std::move(program)] {
         program(core_);
         core_.shutdown.end_program_thread();
-    }).detach();
-    std::thread([this] { run_timer_events(); }).detach();
-    std::thread([this] { core_.display_loop.run(); }).detach();
+    });
+    start_thread("timer-event", [this] { run_timer_events(); });
+    start_thread("display loop", [this] { core_.display_loop.run(); });
 
     presentation_.open_window_and_run(argc, argv, &core_.keyboard, [this] {
         // The toolkit's connection holds the server from now on.

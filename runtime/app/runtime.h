@@ -7,6 +7,7 @@
 // thread may call what.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,17 @@
 namespace tq {
 
 inline constexpr int TIMER_EVENT_STOP_POLL_MS = 100;
+
+// The address space a run takes beyond the program's own start: threads, the toolkit and
+// above all the GL driver, which does not survive running short (Mesa's llvmpipe crashes in
+// its drawing or frees twice), so a run that could not have it is refused before anything
+// starts. Measured with llvmpipe on 2 cores under Xvfb with the heap in one arena: runs
+// crash or lose the driver below a limit of about 320 MB and run whole from 360 MB. With a
+// margin: a base, and one rasteriser thread's stack for each core the driver uses (up to its
+// 16 threads).
+inline constexpr std::size_t RUN_NEED_BASE_BYTES = std::size_t{352} << 20;
+inline constexpr std::size_t RUN_NEED_PER_CORE_BYTES = std::size_t{8} << 20;
+inline constexpr unsigned RUN_NEED_MOST_CORES = 16;
 
 // What the program thread runs; it ends through the program end or a stop, never by returning.
 using ProgramEntry = std::function<void(RuntimeCore&)>;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <system_error>
 #include <thread>
 
 #include "runtime/core/error_messages.h"
@@ -43,8 +44,14 @@ void install_fpe_signal(ErrorTrap& trap) {
     if (fault_pipe_write.load() >= 0) return;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) == 0) {
-        std::thread(wait_for_fault, fds[0]).detach();
-        fault_pipe_write.store(fds[1]);
+        try {
+            std::thread(wait_for_fault, fds[0]).detach();
+            fault_pipe_write.store(fds[1]);
+        } catch (const std::system_error&) {
+            // Short of memory for its stack: the handler reports on its own instead.
+            close(fds[0]);
+            close(fds[1]);
+        }
     }
     std::signal(SIGFPE, on_fpe_signal);
 }

@@ -1,7 +1,9 @@
 #include "runtime/platform/process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -53,6 +55,28 @@ bool out_of_file_descriptors(long* limit) {
     rlimit files{};
     *limit = getrlimit(RLIMIT_NOFILE, &files) == 0 ? static_cast<long>(files.rlim_cur) : -1;
     return true;
+}
+
+bool memory_available(std::size_t bytes) {
+    // Writable and private, so that a system that commits memory strictly counts it too.
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return errno != ENOMEM;
+    munmap(block, bytes);
+    return true;
+}
+
+void share_one_heap_under_address_limit() {
+    rlimit address_space{};
+    if (getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY)
+        mallopt(M_ARENA_MAX, 1);
+}
+
+bool short_of_memory() { return !memory_available(SHORTAGE_MARGIN_BYTES); }
+
+void end_out_of_memory(std::string_view what) {
+    std::fprintf(stderr, "tessaloquine: out of memory: %.*s\n", static_cast<int>(what.size()),
+                 what.data());
+    exit_process(EXIT_OUT_OF_MEMORY);
 }
 
 void exit_process(int status) {

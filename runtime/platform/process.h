@@ -2,7 +2,15 @@
 // process.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 namespace tq::platform {
+
+inline constexpr int EXIT_OUT_OF_MEMORY = 1;
+// A failure with less than this left to map is put down to the shortage: the GL driver and
+// the X libraries fail, or crash, well before the last megabyte is gone.
+inline constexpr std::size_t SHORTAGE_MARGIN_BYTES = std::size_t{64} << 20;
 
 // Which of the standard descriptors 0, 1 and 2 the process found closed.
 struct ClosedStandardDescriptors {
@@ -32,6 +40,24 @@ void sleep_precisely_on_this_thread();
 // that opens one, such as a display connection or a library, can work. When it is,
 // `limit` receives the process's limit.
 [[nodiscard]] bool out_of_file_descriptors(long* limit);
+
+// Whether `bytes` more of address space, and of the system's committed memory, can be had
+// now. Maps them without touching a page and gives them back.
+[[nodiscard]] bool memory_available(std::size_t bytes);
+
+// Under a limit of address space, keeps every thread's heap in one arena: the C library
+// otherwise reserves 64 MB of address space for each thread's own, until the limit is used
+// up by reservations and the GL driver's allocations fail. Without a limit, changes nothing.
+// Main thread, before other threads start.
+void share_one_heap_under_address_limit();
+
+// After an operation failed: whether the process is so short of memory that the shortage is
+// the cause to name.
+[[nodiscard]] bool short_of_memory();
+
+// Ends the process with one line on standard error, "tessaloquine: out of memory: " and
+// `what`, and status 1. Any thread.
+[[noreturn]] void end_out_of_memory(std::string_view what);
 
 // Flushes standard output and ends the process at once with the status, from any thread.
 // Static clean-up does not run: the other threads are still alive and may be using it. A

@@ -132,9 +132,18 @@ std::string refusal_line(const DisplayRefusal& refusal) {
 
 void end_without_display(std::string_view cause) {
     long limit = 0;
-    const std::string line =
-        out_of_file_descriptors(&limit) ? descriptors_line(limit) : std::string(cause);
-    std::fprintf(stderr, "tessaloquine: %s\n", line.c_str());
+    if (out_of_file_descriptors(&limit)) {
+        std::fprintf(stderr, "tessaloquine: %s\n", descriptors_line(limit).c_str());
+        exit_process(EXIT_NO_DISPLAY);
+    }
+    if (short_of_memory()) {
+        // A fixed buffer: the heap may be what is missing.
+        char what[320];
+        std::snprintf(what, sizeof what, "cannot use the display (%.*s)",
+                      static_cast<int>(cause.size()), cause.data());
+        end_out_of_memory(what);
+    }
+    std::fprintf(stderr, "tessaloquine: %.*s\n", static_cast<int>(cause.size()), cause.data());
     exit_process(EXIT_NO_DISPLAY);
 }
 

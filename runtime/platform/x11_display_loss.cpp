@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "runtime/platform/process.h"
@@ -17,10 +18,18 @@ constexpr int PARK_MS = 1000;
 std::atomic<bool> display_lost{false};
 
 int on_display_lost(Display* display) {
+    // What failed, as Xlib leaves it for this handler: ENOMEM when it or the connection
+    // library could not allocate for a request or a reply while the server is well.
+    const int error_number = errno;
     if (!display_lost.exchange(true)) {
         const char* name = display != nullptr ? DisplayString(display) : nullptr;
-        std::fprintf(stderr, "tessaloquine: lost the connection to the X display %s\n",
-                     name != nullptr && name[0] != '\0' ? name : "(unnamed)");
+        if (name == nullptr || name[0] == '\0') name = "(unnamed)";
+        if (error_number == ENOMEM) {
+            char what[256];
+            std::snprintf(what, sizeof what, "the connection to the X display %s failed", name);
+            end_out_of_memory(what);
+        }
+        std::fprintf(stderr, "tessaloquine: lost the connection to the X display %s\n", name);
         exit_process(EXIT_DISPLAY_LOST);
     }
     // Returning would let Xlib call exit() beside the exit under way.
