@@ -261,8 +261,13 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
         (plan.upload == Upload::changed_region && !region_uploaded)) {
         int gl_error = 0;
         if (!frame_texture_.upload_whole(frame, &gl_error)) {
-            show_alert(dialogs_, "gluBuild2DMipmaps failed");
-            show_alert_number(dialogs_, gl_error);
+            if (!texture_failure_told_) {
+                show_alert(dialogs_, "gluBuild2DMipmaps failed");
+                show_alert_number(dialogs_, gl_error);
+            }
+            texture_failure_told_ = true;
+            window_is_current_ = false;
+            return;
         }
     }
     if (!frame_texture_.exists()) {

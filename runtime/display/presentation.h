@@ -80,6 +80,8 @@ class Presentation {
     // The window shows all that was drawn: the last drawing was shown, not held by Pause.
     bool window_is_current_ = false;
     FrameTexture frame_texture_;
+    // A texture that could not be made is told once: the next frames try again in silence.
+    bool texture_failure_told_ = false;
     unsigned black_texture_ = 0;
     // Looked up at the first drawing, when the window's context is current.
     std::optional<platform::RegionPresenter> region_presenter_;

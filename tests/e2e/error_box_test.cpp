@@ -255,7 +255,8 @@ TEST(ErrorBoxTest, DivisionByZeroShowsTheFatalBoxThenExits) {
 
 // Guards the texture's fallbacks: when the upload, the padded copy (its memory refused) and
 // the mip-maps all fail, the user gets the alert and the program goes on; it used to abort
-// on the padded copy's allocation.
+// on the padded copy's allocation. Then guards against a storm: the alert and its error
+// number come once, not again for every frame that fails the same way.
 TEST(ErrorBoxTest, ATextureThatCannotBeMadeGivesAnAlertNotAnAbort) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitizer's runtime must be the first library loaded";
@@ -279,6 +280,28 @@ TEST(ErrorBoxTest, ATextureThatCannotBeMadeGivesAnAlertNotAnAbort) {
         },
         BOX_DRAWN_BOUND, milliseconds{50}));
     EXPECT_TRUE(run.wait_exit(milliseconds{500}).running()) << "the program did not go on";
+
+    // The box titled "Alert" now showing `text`, or 0.
+    const auto alert_showing = [&](const char* text) -> WindowId {
+        const WindowId shown = probe.find("Alert").value_or(0);
+        const std::optional<WindowInfo> at = shown ? x.window_info(shown) : std::nullopt;
+        return at && text_pixels_unlike(x.read_screen(at->rect), at->rect, text, 1) == 0 ? shown
+                                                                                         : 0;
+    };
+    // The shim's mip-maps fail with GLU_OUT_OF_MEMORY.
+    for (const char* text : {"gluBuild2DMipmaps failed", "100902"}) {
+        SCOPED_TRACE(text);
+        WindowId shown = 0;
+        ASSERT_TRUE(wait_until([&] { return (shown = alert_showing(text)) != 0; }, BOX_DRAWN_BOUND,
+                               milliseconds{50}));
+        x.give_focus(shown);
+        x.press_key(XK_Return);
+        ASSERT_TRUE(wait_until([&] { return alert_showing(text) == 0; }, BOX_DRAWN_BOUND));
+    }
+    // Frames keep coming every 33 ms, each failing again.
+    EXPECT_FALSE(wait_until([&] { return probe.find("Alert").has_value(); }, milliseconds{2000}))
+        << "another alert came for the same failure";
+    EXPECT_TRUE(run.wait_exit(milliseconds{0}).running()) << "the program did not go on";
 }
 
 }  // namespace
