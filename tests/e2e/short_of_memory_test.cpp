@@ -140,6 +140,8 @@ TEST(ShortOfMemoryTest, EachLimitGivesAWholeRunOrOneLineNamingTheShortage) {
         std::printf("ulimit -v %ld: %s\n", limit_mb * 1024,
                     own_lines.empty() ? "(no line)" : own_lines[0].c_str());
         EXPECT_TRUE(run.status.exited_with(SHORTAGE_STATUS)) << run;
+        // Nothing else either: refused before the GL driver loads, nothing of it speaks.
+        EXPECT_EQ(lines_starting(run.stderr_text, "").size(), 1u) << run;
         EXPECT_EQ(own_lines.size(), 1u) << run;
         if (!own_lines.empty()) {
             EXPECT_EQ(own_lines[0].rfind(SHORTAGE_LINE_START, 0), 0u) << run;
