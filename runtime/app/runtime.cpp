@@ -30,7 +30,8 @@ void start_thread(const char* name, Body&& body) {
     } catch (const std::system_error& error) {
         char what[96];
         std::snprintf(what, sizeof what, "cannot start the %s thread", name);
-        if (platform::short_of_memory()) platform::end_out_of_memory(what);
+        if (platform::short_of_memory() || !platform::thread_stack_fits())
+            platform::end_out_of_memory(what);
         std::fprintf(stderr, "tessaloquine: %s: %s\n", what, error.what());
         platform::exit_process(EXIT_THREAD_NOT_STARTED);
     }

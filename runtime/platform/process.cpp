@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -72,6 +73,15 @@ void share_one_heap_under_address_limit() {
 }
 
 bool short_of_memory() { return !memory_available(SHORTAGE_MARGIN_BYTES); }
+
+bool thread_stack_fits() {
+    pthread_attr_t defaults;
+    if (pthread_getattr_default_np(&defaults) != 0) return true;
+    std::size_t stack_bytes = 0;
+    const bool known = pthread_attr_getstacksize(&defaults, &stack_bytes) == 0;
+    pthread_attr_destroy(&defaults);
+    return !known || memory_available(stack_bytes);
+}
 
 void end_out_of_memory(std::string_view what) {
     std::fprintf(stderr, "tessaloquine: out of memory: %.*s\n", static_cast<int>(what.size()),

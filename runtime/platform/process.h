@@ -55,6 +55,10 @@ void share_one_heap_under_address_limit();
 // the cause to name.
 [[nodiscard]] bool short_of_memory();
 
+// Whether a new thread's stack, as big as the system gives one by default (the stack limit
+// of `ulimit -s`), can be had now.
+[[nodiscard]] bool thread_stack_fits();
+
 // Ends the process with one line on standard error, "tessaloquine: out of memory: " and
 // `what`, and status 1. Any thread.
 [[noreturn]] void end_out_of_memory(std::string_view what);

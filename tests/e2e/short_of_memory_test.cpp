@@ -151,5 +151,20 @@ TEST(ShortOfMemoryTest, EachLimitGivesAWholeRunOrOneLineNamingTheShortage) {
     EXPECT_GT(completed, 0) << "no limit was enough: the test no longer reaches a whole run";
 }
 
+// Guards against a thread that cannot be had aborting the program without a word, or being
+// put down to the system in general: a default thread stack (`ulimit -s`) larger than the
+// address space left is a shortage of memory, and is named so.
+TEST(ShortOfMemoryTest, AThreadStackThatCannotBeHadIsNamedAsTheShortage) {
+    if (SANITIZER_BUILD) {
+        GTEST_SKIP() << "a sanitizer's runtime reserves more address space than any limit here";
+    }
+    XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), {},
+                   {.address_space_bytes = 1024 * MB, .stack_bytes = 2048 * MB});
+    const ExitStatus status = run.wait_exit(milliseconds{5000});
+    EXPECT_TRUE(status.exited_with(SHORTAGE_STATUS)) << status;
+    EXPECT_EQ(run.stderr_text(), "tessaloquine: out of memory: cannot start the program thread\n");
+}
+
 }  // namespace
 }  // namespace tq::e2e

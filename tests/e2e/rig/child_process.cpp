@@ -126,7 +126,8 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
         }
         for (const auto& [resource, value] :
              {std::pair{RLIMIT_NOFILE, options.limits.open_files},
-              std::pair{RLIMIT_AS, options.limits.address_space_bytes}}) {
+              std::pair{RLIMIT_AS, options.limits.address_space_bytes},
+              std::pair{RLIMIT_STACK, options.limits.stack_bytes}}) {
             if (value < 0) continue;
             const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
             setrlimit(resource, &limit);

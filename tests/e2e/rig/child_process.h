@@ -32,6 +32,7 @@ void PrintTo(const ExitStatus& status, std::ostream* out);
 struct ProcessLimits {
     long open_files = -1;
     long address_space_bytes = -1;  // what `ulimit -v` sets, in bytes
+    long stack_bytes = -1;          // what `ulimit -s` sets, in bytes: also new threads' stacks
 };
 
 struct SpawnOptions {
