@@ -51,8 +51,8 @@ std::string refusal_line(const DisplayRefusal& refusal);
 
 // Ends the process with EXIT_NO_DISPLAY and one line on standard error: "tessaloquine: "
 // and `cause`, unless the process has every file descriptor in use or is short of memory,
-// which is then the cause to name, whatever a connection or the GL concluded. From any thread; no static
-// clean-up runs, since other threads may be using it.
+// which is then the cause to name, whatever a connection or the GL concluded. From any thread; no
+// static clean-up runs, since other threads may be using it.
 [[noreturn]] void end_without_display(std::string_view cause);
 
 }  // namespace tq::platform
