@@ -1,10 +1,11 @@
 // The display step: turns the visible page into a 32-bit picture in the frame pool.
 //
-// Data flow, once per display pass:
-//   visible page bytes --first_difference--> changed? --copy_out--> pixel_copy
-//   --palette_copy lookup (convert_indexed)--> DisplayFrame::buffer --finish_writing-->
-//   FrameStatus::ready --on_display (presentation)--> texture in the window.
-// Text pages go the same way cell by cell, repainting only the cells that changed.
+// Data flow, once per display step:
+//   visible page bytes --changed_rect against pixel_copy--> the changed rectangle
+//   --copy_page_rect--> pixel_copy --the palette, read once (convert_indexed_rect)-->
+//   DisplayFrame::buffer, only where ChangeHistory says the frame's last picture differs
+//   --finish_writing--> FrameStatus::ready --on_display (presentation)--> the texture.
+// Text pages are painted cell by cell, only the cells that changed.
 //
 // THREADING: display_step runs on the display-loop thread only. It reads the visible page
 // without a lock (relaxed atomics: page_memory.h, and RelaxedField for the text cursor)

@@ -1,5 +1,6 @@
-// Presentation: the window, and the newest finished frame drawn into it with OpenGL.
-// The only place that talks to the window toolkit and to OpenGL.
+// Presentation: the window, and the newest finished frame drawn into it with OpenGL. The
+// runtime's only caller of the window toolkit; the GL work is shared with the texture
+// (frame_texture.h) and the region present (platform/region_present.h).
 //
 // THREADING: everything here runs on the main thread. open_window_and_run is start-up's
 // last step and never returns; the toolkit then calls on_display, on_reshape, the redraw
