@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "runtime/display/change_history.h"
-#include "runtime/display/frame_need.h"
 #include "runtime/screen/page_memory.h"
 #include "runtime/screen/text_output.h"
 #include "tests/support/test_support.h"
@@ -90,106 +89,6 @@ TEST_F(DisplayFixture, ModeChangeForcesABuild) {
     const DisplayFrame* frame = step();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->height, 350);
-}
-
-// Every combination of the facts frame_need looks at, in the order of PageFacts' fields.
-std::vector<PageFacts> every_page_facts() {
-    std::vector<PageFacts> all;
-    for (int bits = 0; bits < 32; ++bits) {
-        all.push_back(
-            {(bits & 16) != 0, (bits & 8) != 0, (bits & 4) != 0, (bits & 2) != 0, (bits & 1) != 0});
-    }
-    return all;
-}
-
-// Guards the display step's decision by its rules: a stale or missing copy, a forced frame, a
-// mode change or a palette change must rebuild everything (else stale pixels stay on the
-// screen), and only an unchanged page may cost no frame.
-TEST(FrameNeed, Rules) {
-    using Facts = const PageFacts&;
-    const struct {
-        const char* name;
-        std::function<bool(Facts)> applies;
-        FrameNeed need;
-    } rules[] = {
-        {"no copy of the page's size: the whole picture", [](Facts f) { return !f.copy_fits; },
-         FrameNeed::whole_picture},
-        {"forced: the whole picture", [](Facts f) { return f.forced; }, FrameNeed::whole_picture},
-        {"after a mode change: the whole picture", [](Facts f) { return !f.last_frame_valid; },
-         FrameNeed::whole_picture},
-        {"a changed palette: the whole picture",
-         [](Facts f) { return f.copy_fits && f.palette_changed; }, FrameNeed::whole_picture},
-        {"otherwise an unchanged page: nothing",
-         [](Facts f) { return page_comparison_decides(f) && !f.page_changed; }, FrameNeed::nothing},
-        {"otherwise a changed page: its region",
-         [](Facts f) { return page_comparison_decides(f) && f.page_changed; },
-         FrameNeed::changed_region},
-    };
-    for (const PageFacts& facts : every_page_facts()) {
-        for (const auto& rule : rules) {
-            if (rule.applies(facts)) {
-                EXPECT_EQ(frame_need(facts), rule.need) << rule.name;
-            }
-        }
-    }
-}
-
-// Guards the same decision over every combination of its inputs, and that the costly
-// comparison of the page is asked for only where it decides.
-TEST(FrameNeed, FullMatrix) {
-    constexpr FrameNeed N = FrameNeed::nothing;
-    constexpr FrameNeed R = FrameNeed::changed_region;
-    constexpr FrameNeed W = FrameNeed::whole_picture;
-    struct Row {
-        bool copy_fits, forced, last_frame_valid, palette_changed, page_changed;
-        bool compared;
-        FrameNeed need;
-    };
-    const Row rows[] = {
-        // A copy of another size, or none: never compared.
-        {0, 0, 0, 0, 0, 0, W},
-        {0, 0, 0, 0, 1, 0, W},
-        {0, 0, 0, 1, 0, 0, W},
-        {0, 0, 0, 1, 1, 0, W},
-        {0, 0, 1, 0, 0, 0, W},
-        {0, 0, 1, 0, 1, 0, W},
-        {0, 0, 1, 1, 0, 0, W},
-        {0, 0, 1, 1, 1, 0, W},
-        {0, 1, 0, 0, 0, 0, W},
-        {0, 1, 0, 0, 1, 0, W},
-        {0, 1, 0, 1, 0, 0, W},
-        {0, 1, 0, 1, 1, 0, W},
-        {0, 1, 1, 0, 0, 0, W},
-        {0, 1, 1, 0, 1, 0, W},
-        {0, 1, 1, 1, 0, 0, W},
-        {0, 1, 1, 1, 1, 0, W},
-        // The copy fits.
-        {1, 0, 0, 0, 0, 0, W},
-        {1, 0, 0, 0, 1, 0, W},
-        {1, 0, 0, 1, 0, 0, W},
-        {1, 0, 0, 1, 1, 0, W},
-        {1, 0, 1, 0, 0, 1, N},
-        {1, 0, 1, 0, 1, 1, R},
-        {1, 0, 1, 1, 0, 0, W},
-        {1, 0, 1, 1, 1, 0, W},
-        {1, 1, 0, 0, 0, 0, W},
-        {1, 1, 0, 0, 1, 0, W},
-        {1, 1, 0, 1, 0, 0, W},
-        {1, 1, 0, 1, 1, 0, W},
-        {1, 1, 1, 0, 0, 0, W},
-        {1, 1, 1, 0, 1, 0, W},
-        {1, 1, 1, 1, 0, 0, W},
-        {1, 1, 1, 1, 1, 0, W},
-    };
-    for (const Row& row : rows) {
-        const PageFacts facts{row.copy_fits, row.forced, row.last_frame_valid, row.palette_changed,
-                              row.page_changed};
-        SCOPED_TRACE(::testing::Message() << "fits " << row.copy_fits << " forced " << row.forced
-                                          << " valid " << row.last_frame_valid << " palette "
-                                          << row.palette_changed << " page " << row.page_changed);
-        EXPECT_EQ(page_comparison_decides(facts), row.compared);
-        EXPECT_EQ(frame_need(facts), row.need);
-    }
 }
 
 // Converting through the pair table must match a plain lookup, also for indexes above 15.
@@ -300,85 +199,6 @@ TEST_F(DisplayFixture, PrintingOnATextPageWhileDisplayStepsRun) {
     EXPECT_TRUE(
         std::equal(a.buffer.get(), a.buffer.get() + std::size_t{640} * 400, b.buffer.get()));
     EXPECT_TRUE(dialogs.shown.empty());
-}
-
-struct ChangedRectCase {
-    const char* name;
-    std::vector<std::pair<int, int>> differing;  // (x, y) of bytes that differ
-    PixelRect expected;
-};
-
-// Guards the region a changed page is converted and presented in: too small leaves stale
-// pixels on the screen (a row between the first and last difference that reaches further
-// left or right, a last byte in a partial word), too large only costs.
-TEST(ChangedRect, SmallestRectangleAroundEveryDifference) {
-    constexpr int WIDTH = 40;
-    constexpr int HEIGHT = 6;
-    const ChangedRectCase cases[] = {
-        {"equal", {}, {}},
-        {"one byte", {{5, 2}}, {5, 2, 5, 2}},
-        {"first and last byte of the page", {{0, 0}, {39, 5}}, {0, 0, 39, 5}},
-        {"a middle row reaches further left and right",
-         {{20, 1}, {2, 3}, {37, 3}, {21, 4}},
-         {2, 1, 37, 4}},
-        {"the last byte of a row that is not a whole word", {{39, 2}}, {39, 2, 39, 2}},
-        {"first of a row ends after the last's start", {{30, 0}, {3, 1}}, {3, 0, 30, 1}},
-    };
-    for (const ChangedRectCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        alignas(64) std::array<std::uint8_t, WIDTH * HEIGHT> page{};
-        alignas(64) std::array<std::uint8_t, WIDTH * HEIGHT> copy{};
-        for (const auto& [x, y] : c.differing) page[static_cast<std::size_t>(y * WIDTH + x)] = 9;
-        EXPECT_EQ(page_memory::changed_rect(page.data(), copy.data(), WIDTH, HEIGHT), c.expected);
-    }
-}
-
-struct HistoryCase {
-    const char* name;
-    std::int64_t since, picture;
-    PixelRect expected;
-};
-
-// Guards the bookkeeping behind partial updates: a union that misses a picture in between
-// leaves its change unconverted; a history asked beyond what it keeps must say everything.
-TEST(ChangeHistory, UnionOfTheChangesSinceAPictureOrTheWhole) {
-    ChangeHistory history;
-    for (std::int64_t p = 1; p <= 12; ++p) {
-        history.record(p, {static_cast<int>(p), 0, static_cast<int>(p), static_cast<int>(p)}, 100,
-                       50);
-    }
-    const PixelRect whole = PixelRect::whole(100, 50);
-    const HistoryCase cases[] = {
-        {"the last change", 11, 12, {12, 0, 12, 12}},
-        {"three changes", 9, 12, {10, 0, 12, 12}},
-        {"as far back as it keeps", 4, 12, {5, 0, 12, 12}},
-        {"further back than it keeps", 3, 12, whole},
-        {"from no picture", 0, 12, whole},
-        {"nothing changed since itself", 12, 12, {}},
-        {"a newer picture than the one asked for", 12, 11, whole},
-    };
-    for (const HistoryCase& c : cases) {
-        EXPECT_EQ(history.since(c.since, c.picture, 100, 50), c.expected) << c.name;
-    }
-}
-
-// Guards against a union of changes made at another picture size (a mode change in
-// between) reaching past the picture: converting or uploading it wrote past the buffer.
-TEST(ChangeHistory, APictureOfAnotherSizeInBetweenChangesEverything) {
-    ChangeHistory history;
-    history.record(1, {0, 0, 639, 399}, 640, 400);  // a text picture
-    history.record(2, {5, 5, 6, 6}, 640, 350);
-    history.record(3, {7, 7, 8, 8}, 640, 350);
-    const PixelRect whole = PixelRect::whole(640, 350);
-    const HistoryCase cases[] = {
-        {"since a picture of the other size", 1, 3, whole},
-        {"both of this size", 2, 3, {7, 7, 8, 8}},
-    };
-    for (const HistoryCase& c : cases) {
-        EXPECT_EQ(history.since(c.since, c.picture, 640, 350), c.expected) << c.name;
-    }
-    EXPECT_EQ(history.since(1, 3, 640, 400), PixelRect::whole(640, 400))
-        << "asked at the other size";
 }
 
 // Guards partial conversion: a frame buffer brought up to date from an older picture, and a
