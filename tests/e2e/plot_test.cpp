@@ -91,9 +91,9 @@ class PlotTest : public ::testing::Test {
     void SetUp() override {
         char pattern[] = "/tmp/tq-plot-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
     // Runs the short program to its result with `arguments`, takes the report, and ends it
     // at the prompt; the exit status is checked against `status`.
@@ -115,14 +115,14 @@ class PlotTest : public ::testing::Test {
         return nlohmann::json::parse(report, nullptr, false);
     }
 
-    std::string folder_;
+    std::string folder;
 };
 
 // Guards against a picture that is not well-formed, reaches outside itself, leaves out
 // passes or buckets, or shows other numbers than the report; and against one that renders
 // as nothing.
 TEST_F(PlotTest, ACompletedRunsPictureShowsTheReportsNumbers) {
-    const std::string svg = folder_ + "/run.svg";
+    const std::string svg = folder + "/run.svg";
     const nlohmann::json json = completed_run({"--json", "--plot", svg}, 0);
     ASSERT_FALSE(json.is_discarded());
     ASSERT_TRUE(run_command("xmllint --noout '" + svg + "'").ok) << "not well-formed XML";
@@ -162,7 +162,7 @@ TEST_F(PlotTest, ACompletedRunsPictureShowsTheReportsNumbers) {
     EXPECT_EQ(attribute_values(svg, "rect", "bar", "data-from"), expected_from);
     EXPECT_EQ(attribute_values(svg, "rect", "bar", "data-count"), expected_count);
 
-    const std::string png = folder_ + "/run.png";
+    const std::string png = folder + "/run.png";
     ASSERT_TRUE(run_command("rsvg-convert -o '" + png + "' '" + svg + "'").ok);
     const std::optional<ScreenImage> image = read_png(png);
     ASSERT_TRUE(image.has_value());
@@ -177,7 +177,7 @@ TEST_F(PlotTest, ACompletedRunsPictureShowsTheReportsNumbers) {
 // fell in.
 TEST_F(PlotTest, APauseShowsInThePassItFellIn) {
     constexpr milliseconds INTO_THE_RUN{1000}, PAUSED{1500};
-    const std::string svg = folder_ + "/paused.svg";
+    const std::string svg = folder + "/paused.svg";
     const nlohmann::json json =
         completed_run({"--json", "--plot", svg}, 0, nullptr, [&](ProgramOnScreen& program) {
             std::this_thread::sleep_for(INTO_THE_RUN);
@@ -200,7 +200,7 @@ TEST_F(PlotTest, APauseShowsInThePassItFellIn) {
 
 // Guards against a plot whose failure goes unsaid, or that leaves a part-written file.
 TEST_F(PlotTest, APictureThatCannotBeWrittenIsSaidOnceAndEndsWithStatusThree) {
-    const std::string svg = folder_ + "/no-such-folder/run.svg";
+    const std::string svg = folder + "/no-such-folder/run.svg";
     std::string errors;
     const nlohmann::json json =
         completed_run({"--json", "--plot", svg}, EXIT_REPORT_NOT_WRITTEN, &errors);
