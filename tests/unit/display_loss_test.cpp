@@ -48,8 +48,8 @@ std::string read_all(int fd) {
     for (std::thread& thread : threads) {
         thread = std::thread([&] {
             ready.fetch_add(1);
-            while (ready.load() < THREADS) {
-            }
+            // Yielding: a thread that spins would keep a late one off a busy machine's cores.
+            while (ready.load() < THREADS) std::this_thread::yield();
             handler(nullptr);
         });
     }
