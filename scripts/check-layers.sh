@@ -20,6 +20,7 @@ declare -A allowed=(
     [tests/e2e/rig]=""
     [tests/e2e/programs]="benchmark runtime"
     [perf]="tests/support benchmark runtime"
+    [tests/fuzz]="tests/support runtime"
 )
 
 status=0

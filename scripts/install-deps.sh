@@ -15,6 +15,8 @@ if [[ "${1:-build}" == test ]]; then
     packages+=(desktop-file-utils man-db groff-base libxml2-utils file dpkg-dev)
     # The run's picture, rendered and read back.
     packages+=(librsvg2-bin libpng-dev)
+    # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+    packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()
