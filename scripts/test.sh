@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds with warnings as errors and runs every test, first
-# in the normal build, then under ThreadSanitizer and under AddressSanitizer with UBSan.
+# in the normal build, then under ThreadSanitizer and under AddressSanitizer with UBSan;
+# then runs the fuzzer of the runtime's operations for TQ_FUZZ_SECONDS (60).
 # Give presets to run only those: scripts/test.sh test
 #
 # The randomised tests draw from one seed per run, TQ_TEST_SEED, printed here (set it to
@@ -55,4 +56,12 @@ for preset in "${presets[@]}"; do
         exit 1
     fi
 done
+# The fuzzer of the runtime's operations, for a bounded time, when every preset ran.
+if [[ $# -eq 0 ]]; then
+    echo "=== fuzz"
+    if ! scripts/fuzz.sh "${TQ_FUZZ_SECONDS:-60}"; then
+        report
+        exit 1
+    fi
+fi
 report
