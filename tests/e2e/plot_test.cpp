@@ -10,7 +10,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,10 +69,14 @@ std::vector<std::string> attribute_values(const std::string& svg_path, const std
         run_command("xmllint --xpath \"//*[local-name()='" + element + "'][@class='" + kind +
                     "']/@" + attribute + "\" '" + svg_path + "' 2>/dev/null");
     std::vector<std::string> values;
-    const std::regex pattern(attribute + "=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(output.text.begin(), output.text.end(), pattern);
-         it != std::sregex_iterator(); ++it) {
-        values.push_back((*it)[1]);
+    const std::string opening = attribute + "=\"";
+    for (std::size_t at = output.text.find(opening); at != std::string::npos;
+         at = output.text.find(opening, at)) {
+        at += opening.size();
+        const std::size_t end = output.text.find('"', at);
+        if (end == std::string::npos) break;
+        values.push_back(output.text.substr(at, end - at));
+        at = end;
     }
     return values;
 }
