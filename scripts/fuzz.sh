@@ -17,8 +17,10 @@ cp -r tests/fuzz/corpus "$corpus"
 cd build/fuzz
 # -timeout: every wait of the target is bounded, so a slow input is a finding.
 status=0
+# TQ_FUZZ_SEED and TQ_FUZZ_RUNS make a run repeatable: the same inputs in the same order.
 tests/fuzz/runtime_ops_fuzzer -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
-    -artifact_prefix=./ corpus >fuzz.log 2>&1 || status=$?
+    -seed="${TQ_FUZZ_SEED:-0}" -runs="${TQ_FUZZ_RUNS:--1}" -artifact_prefix=./ corpus \
+    >fuzz.log 2>&1 || status=$?
 # The coverage at start and end, the executions per second; the whole output is in fuzz.log.
 grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::' fuzz.log || true
 if [[ $status -ne 0 ]]; then

@@ -56,10 +56,12 @@ for preset in "${presets[@]}"; do
         exit 1
     fi
 done
-# The fuzzer of the runtime's operations, for a bounded time, when every preset ran.
+# The fuzzer of the runtime's operations, for a bounded time, when every preset ran. Its
+# seed and count are fixed, so that a run fails only where every run of this code would;
+# scripts/fuzz.sh without them explores.
 if [[ $# -eq 0 ]]; then
     echo "=== fuzz"
-    if ! scripts/fuzz.sh "${TQ_FUZZ_SECONDS:-60}"; then
+    if ! TQ_FUZZ_SEED=1 TQ_FUZZ_RUNS=40000 scripts/fuzz.sh "${TQ_FUZZ_SECONDS:-60}"; then
         report
         exit 1
     fi

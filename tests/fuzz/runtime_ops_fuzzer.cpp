@@ -134,9 +134,11 @@ void check_number(const NumberText& text, double value, double relative_error) {
         if (c == 'D') c = 'E';
     }
     char* end = nullptr;
-    const double parsed = std::strtod(printed.c_str(), &end);
+    // In the wider type: the largest doubles round up past the double's range when printed.
+    const long double parsed = std::strtold(printed.c_str(), &end);
     if (end != printed.c_str() + printed.size()) violated("a formatted number does not parse");
-    if (std::fabs(parsed - value) > std::fabs(value) * relative_error) {
+    if (std::fabs(parsed - static_cast<long double>(value)) >
+        std::fabs(static_cast<long double>(value)) * relative_error) {
         std::fprintf(stderr, "%.17g printed as \"%s\"\n", value, printed.c_str());
         violated("a formatted number reads back as another value");
     }
