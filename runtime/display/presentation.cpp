@@ -215,18 +215,14 @@ bool Presentation::fit_window(const DisplayFrame& frame) {
     if (settings_.fullscreen_mode.load() == FullscreenMode::off &&
         settings_.fullscreen_request.load() == FullscreenRequest::none &&
         size_wait_.should_ask(frame.width, frame.height, window_width_, window_height_)) {
-        glutReshapeWindow(frame.width, frame.height);
-        glutPostRedisplay();
-        size_wait_.asked(frame.width, frame.height, now_ms);
+        ask_for_frame_size(frame, now_ms);
         changed = true;
     }
     if (size_wait_.holds_requests(now_ms)) return changed;
     const std::optional<WindowChange> change = settings_.carry_out_request();
     if (!change) return changed;
     if (*change == WindowChange::leave_fullscreen) {
-        size_wait_.asked(frame.width, frame.height, now_ms);
-        glutReshapeWindow(frame.width, frame.height);
-        glutPostRedisplay();
+        ask_for_frame_size(frame, now_ms);
     } else if (*change == WindowChange::enter_fullscreen) {
         size_wait_.forget();
         if (platform::toolkit_window_unmanaged()) {
@@ -236,6 +232,12 @@ bool Presentation::fit_window(const DisplayFrame& frame) {
         }
     }
     return true;
+}
+
+void Presentation::ask_for_frame_size(const DisplayFrame& frame, std::int64_t now_ms) {
+    glutReshapeWindow(frame.width, frame.height);
+    glutPostRedisplay();
+    size_wait_.asked(frame.width, frame.height, now_ms);
 }
 
 Placement Presentation::place(const DisplayFrame& frame) const {

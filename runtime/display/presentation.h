@@ -56,6 +56,8 @@ class Presentation {
     // Windowed, asks the window for the frame's size; carries out a full-screen request.
     // True when the window changes or was asked to.
     bool fit_window(const DisplayFrame& frame);
+    // Windowed: the window asked for the frame's size, the answer awaited.
+    void ask_for_frame_size(const DisplayFrame& frame, std::int64_t now_ms);
     // Where the frame goes in the window as it is now.
     Placement place(const DisplayFrame& frame) const;
     void draw(const DisplayFrame& frame, const DrawPlan& plan);
