@@ -8,7 +8,7 @@
 namespace tq {
 
 // How many cycles of colour passes the timed span runs; each pass animates the cube from
-// distance 800 to 40.
+// its far end to its near one (cube_flight.h).
 struct Workload {
     std::int16_t cycles;
     std::int16_t colours;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "benchmark/cube_flight.h"
 #include "benchmark/cube_scene.h"
 #include "benchmark/run_plot.h"
 #include "runtime/core/fpe_signal.h"
@@ -20,9 +21,6 @@ static_assert(std::string_view(CREDIT_LINE).size() == 20,
 static_assert(std::string_view(NOTICE_LINE).size() == 28,
               "the notice line is centred as 28 characters");
 
-constexpr std::int16_t FIRST_DISTANCE = 800;
-constexpr std::int16_t LAST_DISTANCE = 40;
-constexpr std::int16_t DISTANCE_STEP = -5;
 constexpr CubeStatementLines FINAL_CUBE_LINES{55, 56, 57, 58, 59, 60};
 
 // A counted loop as the program's loops run: the running value is kept in 32 bits, stored
@@ -157,7 +155,7 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput ou
             rt.screen.clear_screen(NOT_GIVEN, NOT_GIVEN, ClearGiven::none);
             end_statement(29);
             scene.reload_edges();
-            counted_loop(distance, FIRST_DISTANCE, LAST_DISTANCE, DISTANCE_STEP, [&] {
+            counted_loop(distance, FLIGHT_FIRST_DISTANCE, FLIGHT_LAST_DISTANCE, -FLIGHT_STEP, [&] {
                 report.counted_frame(scene, rt.status_port, distance, colour);
                 end_statement(53);
             });

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "benchmark/cube_flight.h"
 #include "benchmark/cube_scene.h"
 #include "perf/allocation_counter.h"
 #include "perf/ratio_report.h"
@@ -14,9 +15,6 @@
 namespace tq {
 namespace {
 
-constexpr int FIRST_DISTANCE = 800;
-constexpr int LAST_DISTANCE = 40;
-constexpr int DISTANCE_STEP = 5;
 constexpr int PAGE_WIDTH = 640;
 constexpr int PAGE_HEIGHT = 350;
 
@@ -28,12 +26,13 @@ struct Scene : testing::CubeSceneFixture {
 };
 
 int next_distance(int distance) {
-    return distance - DISTANCE_STEP < LAST_DISTANCE ? FIRST_DISTANCE : distance - DISTANCE_STEP;
+    return distance - FLIGHT_STEP < FLIGHT_LAST_DISTANCE ? FLIGHT_FIRST_DISTANCE
+                                                         : distance - FLIGHT_STEP;
 }
 
 void BM_FrameWork(benchmark::State& bench) {
     Scene fixture;
-    int distance = FIRST_DISTANCE;
+    int distance = FLIGHT_FIRST_DISTANCE;
     const long allocations_before = bench::allocations_so_far();
     for (auto _ : bench) {
         const auto d = static_cast<std::int16_t>(distance);
@@ -69,7 +68,8 @@ void BM_IntegerBresenhamSameLines(benchmark::State& bench) {
     // The projected end points, computed once: the baseline only draws.
     Scene fixture;
     std::vector<std::array<Segment, 12>> frames;
-    for (int distance = FIRST_DISTANCE; distance >= LAST_DISTANCE; distance -= DISTANCE_STEP) {
+    for (int distance = FLIGHT_FIRST_DISTANCE; distance >= FLIGHT_LAST_DISTANCE;
+         distance -= FLIGHT_STEP) {
         std::array<Segment, 12> edges{};
         const auto d = static_cast<std::int16_t>(distance);
         for (int e = 0; e < 12; ++e) {

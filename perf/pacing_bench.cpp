@@ -28,7 +28,10 @@
 #include <thread>
 #include <vector>
 
+#include "benchmark/cube_flight.h"
 #include "benchmark/cube_scene.h"
+#include "perf/bench_clock.h"
+#include "runtime/core/retrace_timing.h"
 #include "runtime/devices/raise_intervals.h"
 #include "runtime/display/display_loop.h"
 #include "runtime/platform/clock.h"
@@ -40,14 +43,7 @@ namespace {
 
 constexpr int DEFAULT_FRAMES = 10000;
 constexpr int WARM_UP_FRAMES = 20;
-constexpr int DISTANCES = 153;
 constexpr int BUSY_PROCESSES = 2;
-
-std::int64_t thread_cpu_us() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
 
 enum class Sleeper { none, first, second, both };
 
@@ -82,9 +78,9 @@ void measure_bare_sleeps(RaiseIntervals& intervals, int passes) {
     std::thread([&] {
         platform::sleep_precisely_on_this_thread();
         for (int i = 0; i <= passes; ++i) {
-            platform::sleep_ms(RETRACE_INTERVAL_SLEEP_MS);
+            platform::sleep_ms(RETRACE_QUIET_MS);
             intervals.record(platform::clock_us());
-            platform::sleep_ms(RETRACE_ACTIVE_SLEEP_MS);
+            platform::sleep_ms(RETRACE_RAISED_MS);
         }
     }).join();
 }
@@ -113,19 +109,19 @@ void measure_bare_sleeps(RaiseIntervals& intervals, int passes) {
         return slept;
     };
 
-    std::int64_t wall_start_us = 0, cpu_start_us = 0;
+    std::int64_t wall_start_us = 0;
+    double cpu_start_ms = 0;
     const auto span_start = std::make_unique<RaiseIntervals::Mark>();
     std::uint32_t raises_before = 0;
     for (int i = -WARM_UP_FRAMES; i < frames; ++i) {
         const bool measured = i >= 0;
         if (i == 0) {
             wall_start_us = platform::clock_us();
-            cpu_start_us = thread_cpu_us();
+            cpu_start_ms = bench::thread_cpu_ms();
             rig->raise_intervals.mark(*span_start);
             raises_before = rig->retrace.raise_count();
         }
-        const auto distance =
-            static_cast<std::int16_t>(800 - 5 * ((i + WARM_UP_FRAMES) % DISTANCES));
+        const std::int16_t distance = flight_distance(i + WARM_UP_FRAMES);
         rig->scene.busy_work(distance);
         rig->scene.draw_cube(distance, 9);
         rig->scene.busy_work(distance);
@@ -142,7 +138,7 @@ void measure_bare_sleeps(RaiseIntervals& intervals, int passes) {
                                                 : Sleeper::none;
     }
     const double wall_ms = static_cast<double>(platform::clock_us() - wall_start_us) / 1000.0;
-    const double cpu_ms = static_cast<double>(thread_cpu_us() - cpu_start_us) / 1000.0;
+    const double cpu_ms = bench::thread_cpu_ms() - cpu_start_ms;
     const RaiseIntervals::Summary span = rig->raise_intervals.since(*span_start);
     for (const pid_t pid : busy) kill(pid, SIGKILL);
     for (const pid_t pid : busy) waitpid(pid, nullptr, 0);

@@ -1,6 +1,6 @@
 // What presenting the benchmark's animation costs, full screen: 300 frames of the cube flying
 // at the viewer (each drawn into a mode-9 page and converted by the real display step), one
-// every 33 ms as the display loop makes them, stretched over the whole screen. Reported per
+// every display step as the display loop makes them, stretched over the whole screen. Reported per
 // second: the main thread's processor time, and the whole process's less the thread that
 // makes the frames. Beside it, the same frames at the same pace through SDL2's streaming
 // texture, the usual way to put a software picture on screen (its texture updated with the
@@ -27,6 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "benchmark/cube_flight.h"
+#include "perf/bench_clock.h"
+#include "runtime/core/retrace_timing.h"
 #include "runtime/display/frame_pool.h"
 #include "runtime/display/presentation.h"
 #include "runtime/platform/process.h"
@@ -49,22 +52,14 @@ constexpr int FRAMES = 300;
 constexpr int WARM_UP_FRAMES = 20;
 constexpr int COLOUR = 9;
 // A new picture every second display pass.
-constexpr auto FRAME_PERIOD = std::chrono::microseconds(33000);
+constexpr auto FRAME_PERIOD = std::chrono::milliseconds(tq::DISPLAY_STEP_PERIOD_MS);
 constexpr int STILL_SETTLE_MS = 4000;
 constexpr int STILL_MEASURE_MS = 10000;
 constexpr int RUNS = 3;
 
-double cpu_ms(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double thread_cpu_ms(pthread_t thread) {
-    clockid_t clock;
-    pthread_getcpuclockid(thread, &clock);
-    return cpu_ms(clock);
-}
+using tq::bench::clock_ms;
+using tq::bench::thread_cpu_ms;
+using tq::bench::wall_ms;
 
 // The benchmark's frames: the cube erased at its last distance and drawn at the next, the
 // page then converted by the display step into a frame of the pool.
@@ -75,9 +70,8 @@ struct CubeFrames : tq::testing::CubeSceneFixture {
 
     // The next frame, made ready in the pool.
     void make_next() {
-        const auto distance = [](int k) { return static_cast<std::int16_t>(800 - 5 * (k % 153)); };
-        if (frame_number > 0) scene.draw_cube(distance(frame_number - 1), 0);
-        scene.draw_cube(distance(frame_number), COLOUR);
+        if (frame_number > 0) scene.draw_cube(tq::flight_distance(frame_number - 1), 0);
+        scene.draw_cube(tq::flight_distance(frame_number), COLOUR);
         ++frame_number;
         refresh.display_step();
     }
@@ -93,8 +87,6 @@ void report(const char* path, const Measurement& m) {
     std::fflush(stdout);
 }
 
-double wall_ms() { return cpu_ms(CLOCK_MONOTONIC); }
-
 [[noreturn]] void run_ours(int argc, char** argv) {
     static CubeFrames cube;
     static tq::platform::X11Dialogs dialogs;
@@ -108,8 +100,8 @@ double wall_ms() { return cpu_ms(CLOCK_MONOTONIC); }
         for (int k = 0; k < WARM_UP_FRAMES + FRAMES; ++k) {
             if (k == WARM_UP_FRAMES) {
                 main_start = thread_cpu_ms(main_thread);
-                process_start = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
-                producer_start = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+                process_start = clock_ms(CLOCK_PROCESS_CPUTIME_ID);
+                producer_start = clock_ms(CLOCK_THREAD_CPUTIME_ID);
                 wall_start = wall_ms();
             }
             cube.make_next();
@@ -117,9 +109,9 @@ double wall_ms() { return cpu_ms(CLOCK_MONOTONIC); }
             std::this_thread::sleep_until(next);
         }
         const double seconds = (wall_ms() - wall_start) / 1000.0;
-        const double producer = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - producer_start;
+        const double producer = clock_ms(CLOCK_THREAD_CPUTIME_ID) - producer_start;
         report("ours", {(thread_cpu_ms(main_thread) - main_start) / seconds,
-                        (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start - producer) / seconds});
+                        (clock_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start - producer) / seconds});
         tq::platform::exit_process(0);
     }).detach();
     presentation.open_window_and_run(argc, argv, nullptr, nullptr);
@@ -152,16 +144,16 @@ int run_sdl2() {
     auto next = std::chrono::steady_clock::now();
     for (int k = 0; k < WARM_UP_FRAMES + FRAMES; ++k) {
         if (k == WARM_UP_FRAMES) {
-            main_start = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
-            process_start = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+            main_start = clock_ms(CLOCK_THREAD_CPUTIME_ID);
+            process_start = clock_ms(CLOCK_PROCESS_CPUTIME_ID);
             wall_start = wall_ms();
         }
         // The frame is made outside the measured share, as the display loop makes ours.
-        const double before_making = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+        const double before_making = clock_ms(CLOCK_THREAD_CPUTIME_ID);
         if (k > 0) cube.make_next();
         const tq::FrameChoice choice = cube.frames.take_newest_for_showing();
         const tq::DisplayFrame& frame = cube.frames.frames[static_cast<std::size_t>(choice.index)];
-        const double making_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - before_making;
+        const double making_ms = clock_ms(CLOCK_THREAD_CPUTIME_ID) - before_making;
         main_start += k >= WARM_UP_FRAMES ? making_ms : 0;
         process_start += k >= WARM_UP_FRAMES ? making_ms : 0;
         SDL_Event event;
@@ -180,8 +172,8 @@ int run_sdl2() {
         std::this_thread::sleep_until(next);
     }
     const double seconds = (wall_ms() - wall_start) / 1000.0;
-    report("sdl2", {(cpu_ms(CLOCK_THREAD_CPUTIME_ID) - main_start) / seconds,
-                    (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start) / seconds});
+    report("sdl2", {(clock_ms(CLOCK_THREAD_CPUTIME_ID) - main_start) / seconds,
+                    (clock_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start) / seconds});
     _exit(0);  // skip the driver's teardown; nothing is measured after this
 }
 #endif
@@ -284,9 +276,9 @@ int main(int argc, char** argv) {
     const std::vector<double> ours = medians(our_runs);
     std::vector<double> still;
     std::printf(
-        "Presenting %d frames of the cube animation, one every 33 ms, stretched to full screen,\n"
+        "Presenting %d frames of the cube animation, one every %d ms, stretched to full screen,\n"
         "processor ms per second (medians of %d runs each):\n",
-        FRAMES, RUNS);
+        FRAMES, tq::DISPLAY_STEP_PERIOD_MS, RUNS);
     std::printf("  ours: main thread %.3f, process %.3f\n", ours[0], ours[1]);
 #if defined(TQ_HAVE_SDL2)
     if (!sdl2_runs.empty()) {

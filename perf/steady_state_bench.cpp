@@ -2,14 +2,15 @@
 // of the real display loop, which converts the page into frames on its own thread meanwhile.
 // Counts every heap allocation of the process across those frames (it must be 0; the exit
 // status is 1 otherwise). Times a paced frame against the display loop's nominal pass
-// (15 + 1 ms of sleep), and gives the frame's work without its waits for scale.
-#include <time.h>
-
+// (one retrace period of sleep), and gives the frame's work without its waits for scale.
 #include <cstdio>
 
+#include "benchmark/cube_flight.h"
 #include "benchmark/cube_scene.h"
 #include "benchmark/run_report.h"
 #include "perf/allocation_counter.h"
+#include "perf/bench_clock.h"
+#include "runtime/core/retrace_timing.h"
 #include "runtime/display/display_loop.h"
 #include "runtime/platform/process.h"
 #include "tests/support/cube_scene_fixture.h"
@@ -20,20 +21,7 @@ namespace {
 constexpr int FRAMES = 100;
 // Enough display passes for every frame buffer and page copy to be allocated.
 constexpr int WARM_UP_FRAMES = 50;
-constexpr std::int16_t FIRST_DISTANCE = 800;
-constexpr std::int16_t DISTANCE_STEP = -5;
-constexpr int DISTANCES = 153;
 constexpr std::int16_t COLOUR = 9;
-
-double now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-std::int16_t distance_of(int frame) {
-    return static_cast<std::int16_t>(FIRST_DISTANCE + DISTANCE_STEP * (frame % DISTANCES));
-}
 
 struct Span {
     long allocations;
@@ -43,9 +31,9 @@ struct Span {
 template <typename Frame>
 Span measure(Frame frame) {
     const long allocations_before = bench::allocations_so_far();
-    const double start = now_ms();
-    for (int i = 0; i < FRAMES; ++i) frame(distance_of(i));
-    const double elapsed = now_ms() - start;
+    const double start = bench::wall_ms();
+    for (int i = 0; i < FRAMES; ++i) frame(flight_distance(i));
+    const double elapsed = bench::wall_ms() - start;
     return {bench::allocations_so_far() - allocations_before, elapsed / FRAMES};
 }
 
@@ -63,7 +51,7 @@ Span measure(Frame frame) {
     });
 
     rig->start_display_loop();
-    for (int i = 0; i < WARM_UP_FRAMES; ++i) rig->scene.animation_frame(distance_of(i), COLOUR);
+    for (int i = 0; i < WARM_UP_FRAMES; ++i) rig->scene.animation_frame(flight_distance(i), COLOUR);
 
     const long set_up = bench::allocations_so_far();
     const std::int64_t frames_before = rig->frames.latest_frame_order.load();
@@ -90,7 +78,7 @@ Span measure(Frame frame) {
     std::printf(
         "frame's work alone (no display loop, no waits): %.3f ms per frame, %ld allocations\n",
         work.ms_per_frame, work.allocations);
-    constexpr double nominal_pass_ms = RETRACE_INTERVAL_SLEEP_MS + RETRACE_ACTIVE_SLEEP_MS;
+    constexpr double nominal_pass_ms = RETRACE_PERIOD_MS;
     std::printf("paced animation frame: %.3f ms per frame = %.3fx the nominal pass of %.0f ms\n",
                 paced.ms_per_frame, paced.ms_per_frame / nominal_pass_ms, nominal_pass_ms);
     std::fflush(stdout);

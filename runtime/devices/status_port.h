@@ -25,15 +25,13 @@
 #include "runtime/core/flag_set.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/core/program_clock.h"
+#include "runtime/core/retrace_timing.h"
 #include "runtime/devices/retrace_signal.h"
 
 namespace tq {
 
 inline constexpr std::int32_t STATUS_PORT = 986;
 inline constexpr std::int32_t RETRACE_BIT = 8;
-// How long the raised part of a raise lasts for the program, as the display loop's raised
-// part lasts 1 ms.
-inline constexpr std::int64_t RETRACE_RAISED_US = 1000;
 // A wait looks at the stop request at least this often, whatever wakes it.
 inline constexpr int PORT_STOP_POLL_MS = 100;
 

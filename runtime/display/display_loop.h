@@ -1,6 +1,7 @@
-// The display loop: the runtime's screen clock. A pass sleeps 15 ms, raises the retrace,
-// sleeps 1 ms, and then either runs the display step (every second pass, starting with the
-// first) or synchronises the lock keys. It leaves only into the shutdown, on a close or an
+// The display loop: the runtime's screen clock. A pass sleeps the retrace period's quiet
+// part, raises the retrace, sleeps its raised part (retrace_timing.h), and then either runs
+// the display step (every second pass, starting with the first) or synchronises the lock
+// keys. It leaves only into the shutdown, on a close or an
 // end request (program_life.h).
 //
 // THREADING: run() is the body of the display-loop thread.
@@ -15,9 +16,6 @@
 #include "runtime/display/display_refresh.h"
 
 namespace tq {
-
-inline constexpr int RETRACE_INTERVAL_SLEEP_MS = 15;
-inline constexpr int RETRACE_ACTIVE_SLEEP_MS = 1;
 
 class DisplayLoop {
   public:

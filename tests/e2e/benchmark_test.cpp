@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/retrace_timing.h"
 #include "tests/e2e/benchmark_screens.h"
 #include "tests/e2e/page_picture.h"
 #include "tests/e2e/rig/program_on_screen.h"
@@ -38,9 +39,10 @@ constexpr milliseconds STILL_RUNNING_CHECK{500};
 constexpr std::string_view END_PROMPT = "Press any key to continue";
 constexpr int PROMPT_ROW = 25;
 
-constexpr double MIN_INTERVAL_S = 0.016;
-// Two 17 ms intervals a frame, and more for a loaded machine or a sanitizer build.
-constexpr double MAX_FRAME_S = 0.040;
+constexpr double MIN_INTERVAL_S = RETRACE_PERIOD_MS / 1000.0;
+// Two intervals a frame, each a little over the period, and more for a loaded machine or a
+// sanitizer build.
+constexpr double MAX_FRAME_S = 2.5 * RETRACE_PERIOD_MS / 1000.0;
 constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 // One timer tick of rounding either way, on top of the reading's single precision.
 constexpr double TIMER_SLACK_S = 1.0 / TIMER_TICKS_PER_SECOND;
@@ -146,8 +148,9 @@ TEST(BenchmarkTest, AStalledXServerDoesNotHoldTheRetraceBack) {
     ASSERT_EQ(kill(program.xvfb.pid(), SIGCONT), 0);
     const std::optional<ResultScreen> result = wait_for_result(program);
     ASSERT_TRUE(result.has_value());
-    // A run takes about 306 intervals of 16 to 17 ms; the stall would add three seconds.
-    EXPECT_LT(run_seconds(*result), SHORT_FRAMES * 0.0175 + 1.5)
+    // A run takes about 306 intervals of the period and up to a millisecond more; the stall
+    // would add three seconds.
+    EXPECT_LT(run_seconds(*result), SHORT_FRAMES * (RETRACE_PERIOD_MS + 1.5) / 1000.0 + 1.5)
         << "printed \"" << result->number_text << "\"";
     expect_no_sanitizer_report(program.run);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/retrace_timing.h"
 #include "tests/e2e/benchmark_screens.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
@@ -166,8 +167,8 @@ TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
             EXPECT_EQ(retraces, frames) << report;
         }
         const double mean_ms = json["interval_mean_ms"], p99_ms = json["interval_p99_ms"];
-        EXPECT_GT(mean_ms, 15.0) << "faster than the display loop's sleeps";
-        EXPECT_LT(mean_ms, 40.0);
+        EXPECT_GT(mean_ms, RETRACE_QUIET_MS) << "faster than the display loop's sleeps";
+        EXPECT_LT(mean_ms, 2.5 * RETRACE_PERIOD_MS);
         EXPECT_GE(p99_ms + 0.01, mean_ms * 0.9) << "a 99th percentile below the mean's bulk";
         EXPECT_EQ(json["paused_s"].get<double>(), 0.0);
         EXPECT_EQ(json["paused_retraces"].get<int>(), 0);
@@ -201,9 +202,11 @@ TEST(CommandLineTest, APauseAndAStopOfTheProcessShowInTheirOwnFigures) {
     const double paused_s = json.value("paused_s", 0.0);
     const auto paused_retraces = json.value("paused_retraces", 0);
     EXPECT_GE(paused_s, 0.9 * PAUSED.count() / 1000.0) << report;
-    // The display loop goes on at its pace of 16 to 17 ms while the program is held.
-    EXPECT_GE(paused_retraces, static_cast<int>(paused_s * 1000 / 20)) << report;
-    EXPECT_LE(paused_retraces, static_cast<int>(paused_s * 1000 / 15) + 2) << report;
+    // The display loop goes on at its pace, a little over the period, while the program is
+    // held.
+    EXPECT_GE(paused_retraces, static_cast<int>(paused_s * 1000 / (RETRACE_PERIOD_MS * 5 / 4)))
+        << report;
+    EXPECT_LE(paused_retraces, static_cast<int>(paused_s * 1000 / RETRACE_QUIET_MS) + 2) << report;
     EXPECT_LT(json.value("retraces", 0) - json.value("frames", 0), paused_retraces / 2) << report;
     EXPECT_GE(json.value("stalls", 0), 1) << report;
     EXPECT_GE(json.value("stalled_s", 0.0), 0.9 * STOPPED.count() / 1000.0) << report;

@@ -298,7 +298,7 @@ TEST(ErrorBoxTest, ATextureThatCannotBeMadeGivesAnAlertNotAnAbort) {
         x.press_key(XK_Return);
         ASSERT_TRUE(wait_until([&] { return alert_showing(text) == 0; }, BOX_DRAWN_BOUND));
     }
-    // Frames keep coming every 33 ms, each failing again.
+    // Frames keep coming every display step, each failing again.
     EXPECT_FALSE(wait_until([&] { return probe.find("Alert").has_value(); }, milliseconds{2000}))
         << "another alert came for the same failure";
     EXPECT_TRUE(run.wait_exit(milliseconds{0}).running()) << "the program did not go on";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "runtime/core/retrace_timing.h"
 #include "runtime/devices/retrace_signal.h"
 
 namespace tq::testing {
@@ -16,7 +17,6 @@ class StatusPortModel {
   public:
     static constexpr std::int32_t PORT = 986;
     static constexpr std::int32_t BIT = 8;
-    static constexpr std::int64_t RAISED_PART_US = 1000;
 
     struct Read {
         std::int32_t value = 0;
@@ -74,7 +74,7 @@ class StatusPortModel {
   private:
     // A read reports a raise it has not reported (the first report), covering every raise
     // since the last; the read right after a first report reports it again if it comes
-    // within RAISED_PART_US of running time (the second report), before any newer raise;
+    // within RETRACE_RAISED_US of running time (the second report), before any newer raise;
     // raises made before the first read are never reported.
     std::int32_t read_status() {
         const bool right_after_first = after_first_report_;
@@ -83,7 +83,7 @@ class StatusPortModel {
             started_ = true;
             reported_ = raises_;
         }
-        if (right_after_first && running_us_ - first_report_us_ < RAISED_PART_US) return BIT;
+        if (right_after_first && running_us_ - first_report_us_ < RETRACE_RAISED_US) return BIT;
         if (raises_ == reported_) return 0;
         raises_reported_ += raises_ - reported_;
         reported_ = raises_;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "benchmark/cube_flight.h"
 #include "runtime/platform/process.h"
 #include "tests/support/cube_scene_fixture.h"
 
@@ -54,7 +55,7 @@ TEST(DisplayLoopDeathTest, TheBenchmarksFramesCostOneRaiseEach) {
             scene->prepare();
             scene->start_display_loop();
             const auto frame = [scene](int i) {
-                scene->scene.animation_frame(static_cast<std::int16_t>(800 - 5 * i), 9);
+                scene->scene.animation_frame(flight_distance(i), 9);
             };
             for (int i = 0; i < WARM_UP_FRAMES; ++i) frame(i);
             const std::uint32_t before = scene->retrace.raise_count();
