@@ -1,4 +1,4 @@
-#include "tests/e2e/stand_in_diagonal.h"
+#include "tests/e2e/diagonal_on_screen.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The stand-in program's white diagonal on the screen: where its bright pixels are, and where
+// The diagonal program's white diagonal on the screen: where its bright pixels are, and where
 // the placement puts it in a window, so that a test sees whether the picture fills the window
 // as the full-screen mode says.
 //

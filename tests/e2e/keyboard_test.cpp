@@ -1,5 +1,5 @@
 // End-to-end tests of the keyboard: real key events (XTest) into the real program under its
-// own Xvfb, with the stand-in program (start-up screen, then full screen in mode 9, waiting).
+// own Xvfb, with the diagonal program (start-up screen, then full screen in mode 9, waiting).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,7 +51,7 @@ bool window_has_size(ProgramOnScreen& program, int width, int height, millisecon
         bound);
 }
 
-// The stand-in's full-screen request has been carried out, and the window has the keys.
+// The diagonal program's full-screen request has been carried out, and the window has the keys.
 void wait_for_full_screen(ProgramOnScreen& program) {
     ASSERT_TRUE(window_has_size(program, SCREEN_WIDTH, SCREEN_HEIGHT, FULL_SCREEN_BOUND))
         << describe(program.x.window_info(program.window));
@@ -64,7 +64,7 @@ void expect_no_sanitizer_report(const ProgramRun& run) {
 
 // Guards against Ctrl+Break being lost between the window hook and the program's end.
 TEST(KeyboardTest, CtrlBreakEndsWithStatusZeroWithinOneSecond) {
-    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     wait_for_full_screen(program);
     const auto pressed = std::chrono::steady_clock::now();
     program.x.press_key(XK_Pause, {XK_Control_L});
@@ -80,7 +80,7 @@ TEST(KeyboardTest, CtrlBreakEndsWithStatusZeroWithinOneSecond) {
 TEST(KeyboardTest, AltF4EndsWithStatusZero) {
     for (const bool full_screen : {false, true}) {
         SCOPED_TRACE(full_screen ? "full screen" : "start-up window");
-        ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+        ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
         if (full_screen) {
             wait_for_full_screen(program);
         } else {
@@ -96,7 +96,7 @@ TEST(KeyboardTest, AltF4EndsWithStatusZero) {
 // Guards the full-screen cycle: stretch, stretch smoothed, square, square smoothed stay full
 // screen; the fourth Alt+Enter reaches windowed (the page's size), the fifth full screen again.
 TEST(KeyboardTest, AltEnterStepsBetweenFullScreenAndWindowed) {
-    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     wait_for_full_screen(program);
     for (int press = 1; press <= 3; ++press) {
         SCOPED_TRACE("press " + std::to_string(press));
@@ -126,7 +126,7 @@ TEST(KeyboardTest, StormOfRandomKeysLeavesTheProgramAliveAndCtrlBreakStillEnds) 
     const TestSeed seed = test_seed();
     SCOPED_TRACE(::testing::Message() << seed);
 
-    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     wait_for_full_screen(program);
 
     {

@@ -1,5 +1,5 @@
-// End-to-end tests of the runtime's foundation under its own Xvfb: the window and picture
-// with the stand-in program (start-up screen, then title, full screen and a diagonal in
+// End-to-end tests of the runtime's window under its own Xvfb: the window and picture
+// with the diagonal program (start-up screen, then title, full screen and a diagonal in
 // mode 9), closing and a missing display with the real program.
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ constexpr int STRETCH = 2;
 constexpr std::uint32_t BLACK = 0x000000;
 constexpr std::uint32_t WHITE = 0xFFFFFF;
 
-// The stand-in's diagonal: page pixels (270 + i, 100 + i) for i in 0..99, colour 15.
+// The diagonal program's diagonal: page pixels (270 + i, 100 + i) for i in 0..99, colour 15.
 std::uint32_t expected_stretched_pixel(int screen_x, int screen_y) {
     const int i = screen_y / STRETCH - 100;
     const bool on_diagonal = i >= 0 && i < 100 && screen_x / STRETCH == 270 + i;
@@ -64,9 +64,9 @@ std::string picture_file(const char* name) {
 
 // Guards against a wrong start-up window: its size, its default title, stray pixels, and a
 // start-up screen never drawn (on a white root, which shows through an undrawn window).
-TEST(FoundationTest, StartupWindowIs640x400UntitledAndBlack) {
+TEST(RuntimeWindowTest, StartupWindowIs640x400UntitledAndBlack) {
     XvfbServer xvfb(STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT, XvfbServer::Root::white);
-    ProgramRun run(STAND_IN_PROGRAM_PATH, xvfb.display_name());
+    ProgramRun run(DIAGONAL_PROGRAM_PATH, xvfb.display_name());
     XSession x(xvfb.display_name());
     const std::optional<WindowId> window =
         x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);
@@ -77,7 +77,7 @@ TEST(FoundationTest, StartupWindowIs640x400UntitledAndBlack) {
     EXPECT_EQ(info->rect.height, 400);
     EXPECT_EQ(info->title, "Untitled");
 
-    // The stand-in keeps its start-up screen for two seconds, so the first picture is the
+    // The diagonal program keeps its start-up screen for two seconds, so the first picture is the
     // start-up screen.
     ScreenImage image;
     int lit = 0;
@@ -95,8 +95,8 @@ TEST(FoundationTest, StartupWindowIs640x400UntitledAndBlack) {
 
 // Guards against a full-screen window that misses part of the screen, a title that never
 // arrives, and a picture that is not the page stretched with nearest-pixel scaling.
-TEST(FoundationTest, FullScreenRequestFillsTheScreenWithTheStretchedPage) {
-    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
+TEST(RuntimeWindowTest, FullScreenRequestFillsTheScreenWithTheStretchedPage) {
+    ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
     const ScreenRect screen = program.x.screen_rect();
     std::optional<WindowInfo> info;
     const bool filled = wait_until(
@@ -128,7 +128,7 @@ TEST(FoundationTest, FullScreenRequestFillsTheScreenWithTheStretchedPage) {
 // Guards against a close that is ignored, ends with a non-zero status or a signal, or lets
 // the toolkit destroy the window while the program still runs. Sent as soon as the window
 // is mapped, while the program may still be setting it up.
-TEST(FoundationTest, CloseRequestEndsTheProcessWithStatusZero) {
+TEST(RuntimeWindowTest, CloseRequestEndsTheProcessWithStatusZero) {
     ProgramOnScreen program(PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
     const CloseOutcome outcome =
         close_window_and_wait(program.x, program.run, program.window, CLOSE_BOUND);
@@ -139,7 +139,7 @@ TEST(FoundationTest, CloseRequestEndsTheProcessWithStatusZero) {
 
 // Guards against a close that hangs or misbehaves at some moment of the program's life: on
 // the start-up screen, during the switch to full screen, or once the program waits.
-TEST(FoundationTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
+TEST(RuntimeWindowTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
     constexpr int RUNS = 20;
     constexpr int MAX_DELAY_MS = 3000;
     const TestSeed seed = test_seed();
@@ -171,7 +171,7 @@ TEST(FoundationTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
 // Guards against a crash or a silent exit when there is no X display to open, and against
 // more than that one line when the server refuses the program: the library prints the
 // server's reason at every connection that is refused, and the toolkit adds its own line.
-TEST(FoundationTest, NoDisplayGivesOneLineOnStderrAndNonZeroExit) {
+TEST(RuntimeWindowTest, NoDisplayGivesOneLineOnStderrAndNonZeroExit) {
     XvfbServer refusing(320, 200, XvfbServer::Root::black, XvfbServer::Access::refused);
     struct Case {
         const char* name;

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/diagonal_on_screen.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/wait.h"
-#include "tests/e2e/stand_in_diagonal.h"
 
 // Xlib's key symbols last: its macros would clash with the headers above.
 #include <X11/keysym.h>
@@ -83,9 +83,9 @@ void expect_fills(ProgramOnScreen& program, FullscreenMode mode, milliseconds bo
 // or grows (the picture cropped and off-centre, or a strip of the screen uncovered), and
 // against full screen entered at the size the screen had when the program started.
 TEST_P(ScreenSizeTest, FullScreenFollowsTheScreenSize) {
-    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, START_WIDTH, START_HEIGHT, {},
+    ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, START_WIDTH, START_HEIGHT, {},
                             GetParam().management);
-    // The stand-in asks for full screen, stretched, once its start-up screen has been seen.
+    // The diagonal program asks for full screen, stretched, once its start-up screen has been seen.
     expect_fills(program, FullscreenMode::stretch, FIRST_PICTURE_BOUND);
 
     struct Size {

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/diagonal_on_screen.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/wait.h"
-#include "tests/e2e/stand_in_diagonal.h"
 
 // Xlib last: its macros would clash with the headers above.
 #include <X11/Xlib.h>
@@ -84,13 +84,13 @@ class RefusedSizeTest : public ::testing::TestWithParam<ManagerCase> {};
 // windowed picture that does not fit the window it got.
 TEST_P(RefusedSizeTest, EveryAltEnterStepIsCarriedOutAndShowsTheWholePicture) {
     const ManagerCase& c = GetParam();
-    ProgramOnScreen program(STAND_IN_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {}, c.management);
+    ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {}, c.management);
     program.x.give_focus(program.window);
     const auto shows = [&](FullscreenMode mode) {
         const std::optional<Box> expected = expected_diagonal(program.x, program.window, mode);
         return expected && near(diagonal_on_screen(program.x, program.window), *expected);
     };
-    // The stand-in asks for full screen, stretched, once its start-up screen has been seen.
+    // The diagonal program asks for full screen, stretched, once its start-up screen has been seen.
     ASSERT_TRUE(wait_until([&] { return shows(FullscreenMode::stretch); }, FIRST_PICTURE_BOUND,
                            milliseconds{50}))
         << describe(diagonal_on_screen(program.x, program.window));

@@ -20,7 +20,7 @@ void wait_ms(RuntimeCore& runtime, int ms) {
     }
 }
 
-void run_stand_in_program(RuntimeCore& runtime) {
+void run_diagonal_program(RuntimeCore& runtime) {
     // The start-up screen stays for a while once the window is there, so that it can be
     // seen (and tested) as it is.
     while (runtime.state.window_exists.load() == 0) wait_ms(runtime, 10);
@@ -44,5 +44,5 @@ void run_stand_in_program(RuntimeCore& runtime) {
 int main(int argc, char** argv) {
     // Lives until the process ends from the display-loop thread; never destroyed.
     auto* runtime = new tq::Runtime();
-    runtime->start(argc, argv, tq::run_stand_in_program);
+    runtime->start(argc, argv, tq::run_diagonal_program);
 }

@@ -18,7 +18,7 @@ namespace tq::e2e {
 // The shipped program and the short-workload program, as built beside the tests.
 inline constexpr const char* PROGRAM_PATH = TQ_PROGRAM_PATH;
 inline constexpr const char* SHORT_PROGRAM_PATH = TQ_SHORT_PROGRAM_PATH;
-inline constexpr const char* STAND_IN_PROGRAM_PATH = TQ_STAND_IN_PROGRAM_PATH;
+inline constexpr const char* DIAGONAL_PROGRAM_PATH = TQ_DIAGONAL_PROGRAM_PATH;
 inline constexpr const char* PICTURE_STEPS_PROGRAM_PATH = TQ_PICTURE_STEPS_PROGRAM_PATH;
 
 // Where the program's standard output goes: the file the test reads, or what a shell leaves
