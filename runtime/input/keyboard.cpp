@@ -1,5 +1,6 @@
 #include "runtime/input/keyboard.h"
 
+#include "runtime/input/system_keys.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/word_wait.h"
 
@@ -258,25 +259,25 @@ void Keyboard::key_down(std::int32_t code) {
 void Keyboard::handle_key_down(std::int32_t code) {
     if (code == 0) code = KEY_NUL;
     held_keys_.insert(code);
-    const bool alt = held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT);
-    const bool ctrl = held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL);
-
-    if (code == KEY_BREAK || (code == KEY_F4 && alt)) {
-        state_.end_request.store(1);
-        return;
-    }
-    if (code == KEY_PAUSE || (code == KEY_NUM_LOCK && ctrl)) {
-        state_.paused.fetch_or(1);
-        state_.event_pending.store(1);
-        return;
-    }
-    if ((state_.paused.load() & 1) != 0) {
-        state_.paused.fetch_and(static_cast<std::uint8_t>(~1u));
-        return;
-    }
-    if (alt && code == KEY_ENTER) {
-        window_.cycle_fullscreen();
-        return;
+    const HeldModifiers modifiers{.shift = held(KEY_LEFT_SHIFT) || held(KEY_RIGHT_SHIFT),
+                                  .ctrl = held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL),
+                                  .alt = held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT)};
+    switch (system_key_action(code, modifiers, (state_.paused.load() & 1) != 0)) {
+        case SystemKeyAction::end:
+            state_.end_request.store(1);
+            return;
+        case SystemKeyAction::pause:
+            state_.paused.fetch_or(1);
+            state_.event_pending.store(1);
+            return;
+        case SystemKeyAction::resume:
+            state_.paused.fetch_and(static_cast<std::uint8_t>(~1u));
+            return;
+        case SystemKeyAction::step_fullscreen:
+            window_.cycle_fullscreen();
+            return;
+        case SystemKeyAction::queue:
+            break;
     }
     if (const std::optional<KeyEntry> entry = translate_key(code, held_column())) {
         static_cast<void>(queue_.push(*entry));  // a full queue drops the key silently
