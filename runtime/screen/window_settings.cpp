@@ -12,20 +12,42 @@ void WindowSettings::set_fullscreen(std::int32_t method, FlagSet<FullscreenGiven
     handshake_.force_new_frame.store(1);
 }
 
+namespace {
+
+struct CycleRow {
+    FullscreenStep from;
+    FullscreenStep to;
+};
+
+// Smoothing stays on when the cycle comes back to windowed and goes off with the next step,
+// so a windowed smoothing the program asked for is dropped as well.
+constexpr CycleRow FULLSCREEN_CYCLE[] = {
+    {{FullscreenMode::off, 0}, {FullscreenMode::stretch, 0}},
+    {{FullscreenMode::off, 1}, {FullscreenMode::stretch, 0}},
+    {{FullscreenMode::stretch, 0}, {FullscreenMode::stretch, 1}},
+    {{FullscreenMode::stretch, 1}, {FullscreenMode::square, 0}},
+    {{FullscreenMode::square, 0}, {FullscreenMode::square, 1}},
+    {{FullscreenMode::square, 1}, {FullscreenMode::off, 1}},
+};
+
+}  // namespace
+
+FullscreenStep next_fullscreen_step(FullscreenStep from) {
+    from.smooth = from.smooth != 0 ? 1 : 0;
+    for (const CycleRow& row : FULLSCREEN_CYCLE) {
+        if (row.from == from) return row.to;
+    }
+    return from;  // every mode has both rows
+}
+
 void WindowSettings::cycle_fullscreen() {
     const FullscreenRequest request = fullscreen_request.load();
-    FullscreenMode m =
+    const FullscreenMode mode =
         request != FullscreenRequest::none ? requested_mode(request) : fullscreen_mode.load();
-    if (m == FullscreenMode::square && fullscreen_smooth.load() == 1) {
-        m = FullscreenMode::off;
-    } else if (fullscreen_smooth.load() == 0 && m != FullscreenMode::off) {
-        fullscreen_smooth.store(1);
-    } else {
-        // Only off and smoothed stretch get here.
-        m = m == FullscreenMode::off ? FullscreenMode::stretch : FullscreenMode::square;
-        fullscreen_smooth.store(0);
-    }
-    if (m != fullscreen_mode.load()) fullscreen_request.store(request_for(m));
+    const std::int32_t smooth = fullscreen_smooth.load();
+    const FullscreenStep next = next_fullscreen_step({mode, smooth});
+    if (next.smooth != smooth) fullscreen_smooth.store(next.smooth);
+    if (next.mode != fullscreen_mode.load()) fullscreen_request.store(request_for(next.mode));
     handshake_.force_new_frame.store(1);
 }
 

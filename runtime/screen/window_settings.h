@@ -48,6 +48,15 @@ enum class FullscreenGiven : std::int32_t { none = 0, smooth = 1 };
 template <>
 inline constexpr bool is_flag<FullscreenGiven> = true;
 
+// A full-screen mode with its smoothing (0 or 1), as Alt+Enter steps them.
+struct FullscreenStep {
+    FullscreenMode mode = FullscreenMode::off;
+    std::int32_t smooth = 0;
+    bool operator==(const FullscreenStep&) const = default;
+};
+// The step after `from`: off, stretch, stretch smoothed, square, square smoothed, off again.
+FullscreenStep next_fullscreen_step(FullscreenStep from);
+
 // What the window must do to go from one mode to another: a full-screen switch, leaving it
 // (which the window does by taking the frame's size again), or nothing but a new placement.
 enum class WindowChange { placement_only, enter_fullscreen, leave_fullscreen };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,6 +52,51 @@ TEST(CarryOutRequest, FullMatrix) {
             << static_cast<int>(row.from) << " " << static_cast<int>(row.request);
         EXPECT_EQ(s.window.fullscreen_mode.load(), row.after);
         EXPECT_EQ(s.window.fullscreen_request.load(), R::none);
+    }
+}
+
+// Guards Alt+Enter's step from each mode and smoothing: a wrong row skips a mode, sticks in
+// one, or leaves the window without the smoothing the user stepped to.
+TEST(NextFullscreenStep, EveryPair) {
+    using M = FullscreenMode;
+    const struct {
+        FullscreenStep from;
+        FullscreenStep to;
+    } rows[] = {
+        {{M::off, 0}, {M::stretch, 0}},     {{M::off, 1}, {M::stretch, 0}},
+        {{M::stretch, 0}, {M::stretch, 1}}, {{M::stretch, 1}, {M::square, 0}},
+        {{M::square, 0}, {M::square, 1}},   {{M::square, 1}, {M::off, 1}},
+    };
+    for (const auto& row : rows) {
+        const FullscreenStep next = next_fullscreen_step(row.from);
+        EXPECT_EQ(next.mode, row.to.mode)
+            << static_cast<int>(row.from.mode) << " smooth " << row.from.smooth;
+        EXPECT_EQ(next.smooth, row.to.smooth)
+            << static_cast<int>(row.from.mode) << " smooth " << row.from.smooth;
+    }
+}
+
+// Guards the cycle as a whole: from any mode and smoothing, pressing on goes round windowed,
+// stretch, stretch smoothed, square, square smoothed and windowed again, every one in turn.
+TEST(NextFullscreenStep, FollowedFromAnyPairGoesRoundTheCycle) {
+    using M = FullscreenMode;
+    const FullscreenStep cycle[] = {
+        {M::off, 1}, {M::stretch, 0}, {M::stretch, 1}, {M::square, 0}, {M::square, 1}};
+    for (const M mode : {M::off, M::stretch, M::square}) {
+        for (const std::int32_t smooth : {0, 1}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "from " << static_cast<int>(mode) << " smooth " << smooth);
+            FullscreenStep at = next_fullscreen_step({mode, smooth});
+            const auto* entered = std::find(std::begin(cycle), std::end(cycle), at);
+            ASSERT_NE(entered, std::end(cycle));
+            const auto first = static_cast<std::size_t>(entered - std::begin(cycle));
+            for (std::size_t n = 1; n <= 10; ++n) {
+                at = next_fullscreen_step(at);
+                const FullscreenStep& expected = cycle[(first + n) % std::size(cycle)];
+                EXPECT_EQ(at.mode, expected.mode) << "step " << n;
+                EXPECT_EQ(at.smooth, expected.smooth) << "step " << n;
+            }
+        }
     }
 }
 
