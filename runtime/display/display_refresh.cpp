@@ -187,23 +187,24 @@ void DisplayRefresh::convert_run(const std::uint8_t* pixels, const Colour* palet
 bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int width,
                                 int height) {
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height * 2;
-    bool valid = handshake_.last_frame_valid.load() == 1;
-    if (n != cell_copy_size_) {
+    TextPageFacts facts;
+    facts.copy_fits = n == cell_copy_size_;
+    if (!facts.copy_fits) {
         cell_copy_.reset(new (std::nothrow) std::uint8_t[n]);
         if (!cell_copy_) {
             cell_copy_size_ = 1;
             return false;
         }
         cell_copy_size_ = n;
-        valid = false;
     }
+    facts.last_frame_valid = handshake_.last_frame_valid.load() == 1;
     const Colour* palette = page.palette->entries.data();
-    bool palette_changed = !valid;
-    for (std::size_t i = 0; i < 256 && !palette_changed; ++i)
-        palette_changed = page_memory::load_u32(palette + i) != palette_copy_[i];
-    if (palette_changed) {
+    if (palette_comparison_decides(facts)) {
+        for (std::size_t i = 0; i < 256 && !facts.palette_changed; ++i)
+            facts.palette_changed = page_memory::load_u32(palette + i) != palette_copy_[i];
+    }
+    if (!palette_comparison_decides(facts) || facts.palette_changed) {
         for (std::size_t i = 0; i < 256; ++i) palette_copy_[i] = page_memory::load_u32(palette + i);
-        valid = false;
     }
     const bool phase = (display_step_count_ & 8) != 0;
     int cursor_column = page.cursor_column - 1;
@@ -212,13 +213,16 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
         cursor_column = 0;
         ++cursor_row;
     }
-    const bool cursor_moved =
-        cursor_column != last_cursor_column_ || cursor_row != last_cursor_row_;
-    if (valid && !cursor_moved && phase == last_blink_phase_ && phase == last_cursor_phase_ &&
-        page_memory::first_difference(page.pixels, cell_copy_.get(), n) == n) {
-        return false;
+    facts.cursor_moved = cursor_column != last_cursor_column_ || cursor_row != last_cursor_row_;
+    facts.blink_phase_changed = phase != last_blink_phase_;
+    facts.cursor_phase_changed = phase != last_cursor_phase_;
+    if (cell_comparison_decides(facts)) {
+        facts.cells_changed = page_memory::first_difference(page.pixels, cell_copy_.get(), n) != n;
     }
+    const TextNeed need = text_frame_need(facts);
+    if (need == TextNeed::nothing) return false;
     if (!prepare_buffer(frame, width, height)) return false;
+    bool valid = need == TextNeed::changed_cells;
     if (valid) {
         const DisplayFrame* previous = frames_.newest_finished_other_than(frame);
         if (previous == nullptr) {
@@ -232,8 +236,6 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
                         static_cast<std::size_t>(width) * height * 4);
         }
     }
-    const bool blink_changed = phase != last_blink_phase_;
-    const bool cursor_phase_changed = phase != last_cursor_phase_;
     for (int row = 0; row < page.height; ++row) {
         for (int column = 0; column < page.width; ++column) {
             const std::size_t at = (static_cast<std::size_t>(row) * page.width + column) * 2;
@@ -241,10 +243,10 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
             const std::uint8_t attribute = page_memory::load_byte(page.pixels + at + 1);
             const bool is_cursor = column == cursor_column && row == cursor_row;
             const bool was_cursor = column == last_cursor_column_ && row == last_cursor_row_;
-            const bool redraw = !valid || code != cell_copy_[at] ||
-                                attribute != cell_copy_[at + 1] ||
-                                ((attribute & 0x80) && blink_changed) ||
-                                (is_cursor && cursor_phase_changed) || (was_cursor && cursor_moved);
+            const bool redraw =
+                !valid || code != cell_copy_[at] || attribute != cell_copy_[at + 1] ||
+                ((attribute & 0x80) && facts.blink_phase_changed) ||
+                (is_cursor && facts.cursor_phase_changed) || (was_cursor && facts.cursor_moved);
             if (!redraw) continue;
             cell_copy_[at] = code;
             cell_copy_[at + 1] = attribute;
