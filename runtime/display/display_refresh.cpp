@@ -41,8 +41,8 @@ void DisplayRefresh::display_step() {
             }
         }
         if (built) {
-            handshake_.force_new_frame.store(0);
-            handshake_.last_frame_valid.store(1);
+            handshake_.force_new_frame.store(false);
+            handshake_.last_frame_valid.store(true);
         }
         frames_.finish_writing(index, built);
     }
@@ -88,8 +88,8 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
         facts.palette_changed =
             !std::equal(palette.begin(), palette.begin() + e, palette_copy_.begin());
     }
-    facts.forced = handshake_.force_new_frame.load() != 0;
-    facts.last_frame_valid = handshake_.last_frame_valid.load() == 1;
+    facts.forced = handshake_.force_new_frame.load();
+    facts.last_frame_valid = handshake_.last_frame_valid.load();
     // Where the page differs from the copy of the last picture built.
     PixelRect compared = whole;
     if (page_comparison_decides(facts)) {
@@ -197,7 +197,7 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
         }
         cell_copy_size_ = n;
     }
-    facts.last_frame_valid = handshake_.last_frame_valid.load() == 1;
+    facts.last_frame_valid = handshake_.last_frame_valid.load();
     const Colour* palette = page.palette->entries.data();
     if (palette_comparison_decides(facts)) {
         for (std::size_t i = 0; i < 256 && !facts.palette_changed; ++i)

@@ -18,8 +18,8 @@ static_assert(std::atomic<ModeChange>::is_always_lock_free);
 
 struct DisplayHandshake {
     std::atomic<ModeChange> mode_change_state{ModeChange::idle};
-    std::atomic<std::int32_t> last_frame_valid{0};
-    std::atomic<std::int32_t> force_new_frame{0};
+    std::atomic<bool> last_frame_valid{false};
+    std::atomic<bool> force_new_frame{false};
 };
 
 }  // namespace tq

@@ -135,7 +135,7 @@ void Screen::set_screen_mode(std::int32_t mode, std::int32_t, std::int32_t,
 
     const bool fenced = handshake_applies();
     if (fenced && !wait_for_display_to_stand_still()) return;
-    handshake_.last_frame_valid.store(0);
+    handshake_.last_frame_valid.store(false);
 
     const int replaced_columns = current ? current->text_columns() : 0;
     const int replaced_rows = current ? current->text_rows() : 0;

@@ -9,7 +9,7 @@ void WindowSettings::set_fullscreen(std::int32_t method, FlagSet<FullscreenGiven
     fullscreen_smooth.store(given.has(FullscreenGiven::smooth) ? 1 : 0);
     // An earlier request still pending is carried out when the mode is already in effect.
     if (mode != fullscreen_mode.load()) fullscreen_request.store(request_for(mode));
-    handshake_.force_new_frame.store(1);
+    handshake_.force_new_frame.store(true);
 }
 
 namespace {
@@ -48,7 +48,7 @@ void WindowSettings::cycle_fullscreen() {
     const FullscreenStep next = next_fullscreen_step({mode, smooth});
     if (next.smooth != smooth) fullscreen_smooth.store(next.smooth);
     if (next.mode != fullscreen_mode.load()) fullscreen_request.store(request_for(next.mode));
-    handshake_.force_new_frame.store(1);
+    handshake_.force_new_frame.store(true);
 }
 
 WindowChange window_change(FullscreenMode from, FullscreenMode to) {

@@ -74,9 +74,9 @@ TEST_F(DisplayFixture, ChangesThatBuildAFrame) {
     ASSERT_NE(palette, nullptr) << "palette-only change";
     EXPECT_EQ(palette->buffer[0], 0xFF123456u);
 
-    handshake.force_new_frame.store(1);
+    handshake.force_new_frame.store(true);
     ASSERT_NE(step(), nullptr) << "forced";
-    EXPECT_EQ(handshake.force_new_frame.load(), 0);
+    EXPECT_FALSE(handshake.force_new_frame.load());
     EXPECT_EQ(step(), nullptr);
 }
 

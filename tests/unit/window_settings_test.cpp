@@ -108,12 +108,12 @@ TEST(CycleFullscreen, StepsThroughTheModes) {
         {FullscreenMode::stretch, 0}, {FullscreenMode::stretch, 1}, {FullscreenMode::square, 0},
         {FullscreenMode::square, 1},  {FullscreenMode::off, 1},     {FullscreenMode::stretch, 0}};
     for (const auto& [mode, smooth] : expected) {
-        s.handshake.force_new_frame.store(0);
+        s.handshake.force_new_frame.store(false);
         s.window.cycle_fullscreen();
         s.window.carry_out_request();
         EXPECT_EQ(s.window.fullscreen_mode.load(), mode);
         EXPECT_EQ(s.window.fullscreen_smooth.load(), smooth);
-        EXPECT_EQ(s.handshake.force_new_frame.load(), 1);
+        EXPECT_TRUE(s.handshake.force_new_frame.load());
     }
 }
 
@@ -142,7 +142,7 @@ TEST(SetFullscreen, RequestsAndSmoothing) {
     Settings windowed;
     windowed.window.set_fullscreen(FULLSCREEN_METHOD_WINDOWED, FullscreenGiven::none);
     EXPECT_EQ(windowed.window.fullscreen_request.load(), FullscreenRequest::none);
-    EXPECT_EQ(windowed.handshake.force_new_frame.load(), 1);
+    EXPECT_TRUE(windowed.handshake.force_new_frame.load());
     windowed.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
     windowed.window.set_fullscreen(FULLSCREEN_METHOD_WINDOWED, FullscreenGiven::none);
     EXPECT_EQ(windowed.window.fullscreen_request.load(), FullscreenRequest::stretch)
