@@ -130,8 +130,8 @@ int run_sdl2() {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     static CubeFrames cube;
     cube.make_next();
-    const tq::DisplayFrame* first = &cube.frames.frames[0];
-    for (const tq::DisplayFrame& f : cube.frames.frames) {
+    const tq::DisplayFrame* first = &cube.frames.frame(0);
+    for (const tq::DisplayFrame& f : cube.frames.all_frames()) {
         if (f.state.load() == tq::FrameStatus::ready) first = &f;
     }
     SDL_Texture* texture =
@@ -152,7 +152,7 @@ int run_sdl2() {
         const double before_making = clock_ms(CLOCK_THREAD_CPUTIME_ID);
         if (k > 0) cube.make_next();
         const tq::FrameChoice choice = cube.frames.take_newest_for_showing();
-        const tq::DisplayFrame& frame = cube.frames.frames[static_cast<std::size_t>(choice.index)];
+        const tq::DisplayFrame& frame = cube.frames.frame(choice.index);
         const double making_ms = clock_ms(CLOCK_THREAD_CPUTIME_ID) - before_making;
         main_start += k >= WARM_UP_FRAMES ? making_ms : 0;
         process_start += k >= WARM_UP_FRAMES ? making_ms : 0;

@@ -30,7 +30,7 @@ void DisplayRefresh::display_step() {
             show_alert(dialogs_, "Software frame buffer: Failed to find available frame");
             return;
         }
-        DisplayFrame& frame = frames_.frames[static_cast<std::size_t>(index)];
+        DisplayFrame& frame = frames_.frame(index);
         bool built = false;
         if (const ScreenPage* page = screen_.visible_page()) {
             if (page->mode == MODE_TEXT) {

@@ -7,18 +7,18 @@ int FramePool::take_for_writing() {
         int candidate = NO_FRAME;
         std::int64_t bound = next_frame_order.load();
         for (int i = 0; i < FRAME_COUNT; ++i) {
-            const DisplayFrame& f = frames[static_cast<std::size_t>(i)];
+            const DisplayFrame& f = frames_[static_cast<std::size_t>(i)];
             if (f.state.load() == FrameStatus::ready && f.order.load() < bound) {
                 candidate = i;
                 bound = f.order.load();
             }
         }
         for (int i = 0; i < FRAME_COUNT; ++i) {
-            if (frames[static_cast<std::size_t>(i)].state.load() == FrameStatus::free)
+            if (frames_[static_cast<std::size_t>(i)].state.load() == FrameStatus::free)
                 candidate = i;
         }
         if (candidate == NO_FRAME) return NO_FRAME;
-        DisplayFrame& f = frames[static_cast<std::size_t>(candidate)];
+        DisplayFrame& f = frames_[static_cast<std::size_t>(candidate)];
         FrameStatus seen = f.state.load();
         if (seen != FrameStatus::free && seen != FrameStatus::ready) continue;
         // The consumer may have shown or freed it since the scan; then look again.
@@ -31,7 +31,7 @@ int FramePool::take_for_writing() {
 }
 
 void FramePool::finish_writing(int index, bool built) {
-    DisplayFrame& f = frames[static_cast<std::size_t>(index)];
+    DisplayFrame& f = frames_[static_cast<std::size_t>(index)];
     latest_frame_order.store(f.order.load());
     f.state.store(built ? FrameStatus::ready : FrameStatus::free);
 }
@@ -39,31 +39,31 @@ void FramePool::finish_writing(int index, bool built) {
 FrameChoice FramePool::take_newest_for_showing() {
     int shown = NO_FRAME;
     for (int i = 0; i < FRAME_COUNT; ++i) {
-        if (frames[static_cast<std::size_t>(i)].state.load() == FrameStatus::shown) shown = i;
+        if (frames_[static_cast<std::size_t>(i)].state.load() == FrameStatus::shown) shown = i;
     }
     std::int64_t bound =
-        shown == NO_FRAME ? 0 : frames[static_cast<std::size_t>(shown)].order.load();
+        shown == NO_FRAME ? 0 : frames_[static_cast<std::size_t>(shown)].order.load();
     for (;;) {
         int newest = NO_FRAME;
         for (int i = 0; i < FRAME_COUNT; ++i) {
-            const DisplayFrame& f = frames[static_cast<std::size_t>(i)];
+            const DisplayFrame& f = frames_[static_cast<std::size_t>(i)];
             if (f.state.load() == FrameStatus::ready && f.order.load() > bound) {
                 newest = i;
                 bound = f.order.load();
             }
         }
         if (newest == NO_FRAME) return {shown, false};
-        DisplayFrame& chosen = frames[static_cast<std::size_t>(newest)];
+        DisplayFrame& chosen = frames_[static_cast<std::size_t>(newest)];
         FrameStatus ready = FrameStatus::ready;
         // The producer may have taken it back for writing meanwhile; then look again.
         if (!chosen.state.compare_exchange_strong(ready, FrameStatus::shown)) {
-            bound = shown == NO_FRAME ? 0 : frames[static_cast<std::size_t>(shown)].order.load();
+            bound = shown == NO_FRAME ? 0 : frames_[static_cast<std::size_t>(shown)].order.load();
             continue;
         }
         const std::int64_t order = chosen.order.load();
         for (int i = 0; i < FRAME_COUNT; ++i) {
             if (i == newest) continue;
-            DisplayFrame& f = frames[static_cast<std::size_t>(i)];
+            DisplayFrame& f = frames_[static_cast<std::size_t>(i)];
             if (f.order.load() >= order) continue;
             FrameStatus state = f.state.load();
             if (state == FrameStatus::shown || state == FrameStatus::ready)
@@ -74,7 +74,7 @@ FrameChoice FramePool::take_newest_for_showing() {
 }
 
 bool FramePool::has_ready_frame() const {
-    for (const DisplayFrame& f : frames) {
+    for (const DisplayFrame& f : frames_) {
         if (f.state.load() == FrameStatus::ready) return true;
     }
     return false;
@@ -82,7 +82,7 @@ bool FramePool::has_ready_frame() const {
 
 const DisplayFrame* FramePool::newest_finished_other_than(const DisplayFrame& frame) const {
     const DisplayFrame* newest = nullptr;
-    for (const DisplayFrame& f : frames) {
+    for (const DisplayFrame& f : frames_) {
         if (&f == &frame) continue;
         const FrameStatus state = f.state.load();
         if ((state == FrameStatus::ready || state == FrameStatus::shown) &&
@@ -94,7 +94,7 @@ const DisplayFrame* FramePool::newest_finished_other_than(const DisplayFrame& fr
 }
 
 std::int64_t FramePool::shown_picture() const {
-    for (const DisplayFrame& f : frames) {
+    for (const DisplayFrame& f : frames_) {
         // Only the producer writes picture numbers, so reading them here needs no more.
         if (f.state.load() == FrameStatus::shown) return f.picture;
     }

@@ -7,6 +7,7 @@
 // atomics; a frame's buffer, size, picture numbers and changed region are written only while
 // it is FrameStatus::writing, and the store of FrameStatus::ready publishes them. Moves out of
 // ready are compare-and-swap, so the two sides can never both take the same ready frame.
+// frame() gives each side the frame its take returned.
 #pragma once
 
 #include <array>
@@ -47,7 +48,6 @@ struct FrameChoice {
 
 class FramePool {
   public:
-    std::array<DisplayFrame, FRAME_COUNT> frames;
     std::atomic<std::int64_t> next_frame_order{1};
     // Order of the frame the last display step finished or released.
     std::atomic<std::int64_t> latest_frame_order{0};
@@ -71,6 +71,16 @@ class FramePool {
     // Producer: the newest finished (ready or shown) frame other than `frame`, or null; what
     // a text picture is built on.
     const DisplayFrame* newest_finished_other_than(const DisplayFrame& frame) const;
+
+    // The frame at an index that take_for_writing gave the producer (to write while it is
+    // FrameStatus::writing) or take_newest_for_showing gave the consumer (to read).
+    DisplayFrame& frame(int index) { return frames_[static_cast<std::size_t>(index)]; }
+    const DisplayFrame& frame(int index) const { return frames_[static_cast<std::size_t>(index)]; }
+    // Every frame in index order, for tests and benchmarks to look at.
+    const std::array<DisplayFrame, FRAME_COUNT>& all_frames() const { return frames_; }
+
+  private:
+    std::array<DisplayFrame, FRAME_COUNT> frames_;
 };
 
 }  // namespace tq

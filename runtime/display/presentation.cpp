@@ -180,7 +180,7 @@ void Presentation::on_display() {
         drawing_busy_ = false;
         return;
     }
-    const DisplayFrame& frame = frames_.frames[static_cast<std::size_t>(choice.index)];
+    const DisplayFrame& frame = frames_.frame(choice.index);
     const bool window_changed = fit_window(frame) || redraw_needed_;
     redraw_needed_ = false;
     DrawSituation situation;

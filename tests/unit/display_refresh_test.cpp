@@ -27,7 +27,7 @@ struct DisplayFixture : ::testing::Test, CoreFixture {
     const DisplayFrame* step() {
         const std::int64_t before = frames.next_frame_order.load();
         refresh.display_step();
-        for (const DisplayFrame& f : frames.frames) {
+        for (const DisplayFrame& f : frames.all_frames()) {
             if (f.order.load() == before && f.state.load() == FrameStatus::ready) return &f;
         }
         return nullptr;
@@ -55,7 +55,8 @@ TEST_F(DisplayFixture, UnchangedPageBuildsNothingButOrderAdvances) {
     EXPECT_EQ(step(), nullptr);
     EXPECT_EQ(frames.latest_frame_order.load(), latest + 1);
     int free_frames = 0;
-    for (const DisplayFrame& f : frames.frames) free_frames += f.state.load() == FrameStatus::free;
+    for (const DisplayFrame& f : frames.all_frames())
+        free_frames += f.state.load() == FrameStatus::free;
     EXPECT_EQ(free_frames, 2);
 }
 
@@ -132,7 +133,7 @@ TEST_F(DisplayFixture, ModeChangeAskedIsGrantedAndNothingBuilt) {
     refresh.display_step();
     EXPECT_EQ(handshake.mode_change_state.load(), ModeChange::granted);
     EXPECT_EQ(frames.next_frame_order.load(), next);
-    for (const DisplayFrame& f : frames.frames) EXPECT_EQ(f.state.load(), FrameStatus::free);
+    for (const DisplayFrame& f : frames.all_frames()) EXPECT_EQ(f.state.load(), FrameStatus::free);
 }
 
 // A text cell change repaints that cell on top of the previous picture.
@@ -192,8 +193,8 @@ TEST_F(DisplayFixture, PrintingOnATextPageWhileDisplayStepsRun) {
     fresh.display_step();
     const FrameChoice reference = fresh_frames.take_newest_for_showing();
     ASSERT_NE(reference.index, NO_FRAME);
-    const DisplayFrame& a = frames.frames[static_cast<std::size_t>(shown.index)];
-    const DisplayFrame& b = fresh_frames.frames[static_cast<std::size_t>(reference.index)];
+    const DisplayFrame& a = frames.frame(shown.index);
+    const DisplayFrame& b = fresh_frames.frame(reference.index);
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
     EXPECT_TRUE(

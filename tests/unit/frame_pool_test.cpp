@@ -16,7 +16,8 @@ namespace {
 void set_frames(FramePool& pool, const std::string& frames) {
     std::istringstream in(frames);
     std::string frame;
-    for (DisplayFrame& f : pool.frames) {
+    for (int i = 0; i < FRAME_COUNT; ++i) {
+        DisplayFrame& f = pool.frame(i);
         in >> frame;
         const char state = frame[0];
         f.state.store(state == 'w'   ? FrameStatus::writing
@@ -29,7 +30,7 @@ void set_frames(FramePool& pool, const std::string& frames) {
 
 std::string frames_of(const FramePool& pool) {
     std::string out;
-    for (const DisplayFrame& f : pool.frames) {
+    for (const DisplayFrame& f : pool.all_frames()) {
         if (!out.empty()) out += ' ';
         switch (f.state.load()) {
             case FrameStatus::free:
@@ -104,11 +105,8 @@ TEST(FramePool, ATextPictureIsBuiltOnTheNewestFinishedFrame) {
         SCOPED_TRACE(c.name);
         FramePool pool;
         set_frames(pool, c.frames);
-        const DisplayFrame* previous =
-            pool.newest_finished_other_than(pool.frames[static_cast<std::size_t>(c.own)]);
-        EXPECT_EQ(previous, c.previous == NO_FRAME
-                                ? nullptr
-                                : &pool.frames[static_cast<std::size_t>(c.previous)]);
+        const DisplayFrame* previous = pool.newest_finished_other_than(pool.frame(c.own));
+        EXPECT_EQ(previous, c.previous == NO_FRAME ? nullptr : &pool.frame(c.previous));
     }
 }
 
@@ -136,7 +134,7 @@ TEST(FramePool, ProducerAndConsumerThreadsHandOverWholeFramesInOrder) {
                 std::this_thread::yield();
                 continue;
             }
-            const std::int64_t order = pool.frames[static_cast<std::size_t>(index)].order.load();
+            const std::int64_t order = pool.frame(index).order.load();
             for (std::int64_t& word : pictures[static_cast<std::size_t>(index)]) word = order;
             pool.finish_writing(index, true);
             ++made;
@@ -149,7 +147,7 @@ TEST(FramePool, ProducerAndConsumerThreadsHandOverWholeFramesInOrder) {
     const auto look = [&] {
         const FrameChoice choice = pool.take_newest_for_showing();
         if (choice.index == NO_FRAME) return;
-        const DisplayFrame& frame = pool.frames[static_cast<std::size_t>(choice.index)];
+        const DisplayFrame& frame = pool.frame(choice.index);
         not_shown_state += frame.state.load() != FrameStatus::shown;
         const std::int64_t order = frame.order.load();
         older += order < last_shown || (choice.newly_shown && order == last_shown);

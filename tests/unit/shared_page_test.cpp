@@ -69,7 +69,7 @@ TEST(ChangedRect, StaysInsideThePageWhileTheProgramRestoresBytes) {
 
 // Every frame's changed region inside its picture, as both sides of the pool see it.
 bool frames_inside(const FramePool& frames) {
-    for (const DisplayFrame& frame : frames.frames) {
+    for (const DisplayFrame& frame : frames.all_frames()) {
         if (!inside(frame.changed, frame.width, frame.height)) return false;
     }
     return true;
@@ -106,7 +106,7 @@ TEST(SharedPage, AdversaryCannotPushARegionOutOfThePageAndTheLastFrameEqualsIt) 
             const FrameChoice choice = f.frames.take_newest_for_showing();
             std::this_thread::yield();  // a window takes frames, it does not spin on them
             if (choice.index == NO_FRAME) continue;
-            const DisplayFrame& frame = f.frames.frames[static_cast<std::size_t>(choice.index)];
+            const DisplayFrame& frame = f.frames.frame(choice.index);
             if (!inside(frame.changed, frame.width, frame.height)) outside.fetch_add(1);
         }
     });
@@ -175,7 +175,7 @@ TEST(SharedPage, AdversaryCannotPushARegionOutOfThePageAndTheLastFrameEqualsIt) 
     f.refresh.display_step();
     const FrameChoice last = f.frames.take_newest_for_showing();
     ASSERT_NE(last.index, NO_FRAME);
-    const DisplayFrame& frame = f.frames.frames[static_cast<std::size_t>(last.index)];
+    const DisplayFrame& frame = f.frames.frame(last.index);
     const ScreenPage& page = *f.screen.visible_page();
     ASSERT_EQ(frame.width, page.width);
     ASSERT_EQ(frame.height, page.height);
