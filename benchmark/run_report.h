@@ -3,8 +3,8 @@
 // consumed (not those of a pause), the frames that cost two intervals, the display loop's
 // interval and its stalls (where a stopped process's time goes), and what Pause held.
 //
-// THREADING: program thread only. Counting a frame is two integer additions: no allocation
-// and no lock on the animation's path.
+// THREADING: program thread only. Counting a frame is a read of the port's count and a few
+// integer additions: no allocation and no lock on the animation's path.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "benchmark/cube_scene.h"
 #include "benchmark/run_options.h"
 #include "runtime/core/program_clock.h"
 #include "runtime/devices/raise_intervals.h"
@@ -76,10 +75,10 @@ std::string format_report(const RunFigures& figures, std::string_view result_tex
 // part of it.
 std::string write_report(std::FILE* out, std::string_view report);
 
-// Follows the timed span: begin() at its start, count_frame() per animation frame with the
-// raises the frame's waits were reported, pass_ended() after each colour pass, figures() at
-// its end. Room for `passes` passes is made at construction, so that the span allocates
-// nothing; passes beyond them are not kept.
+// Follows the timed span: begin() at its start, frame_started() and frame_ended() around
+// each animation frame (or count_frame() with the raises its waits were reported),
+// pass_ended() after each colour pass, figures() at its end. Room for `passes` passes is made at
+// construction, so that the span allocates nothing; passes beyond them are not kept.
 class RunReport {
   public:
     RunReport(const RaiseIntervals& intervals, const ProgramClock& clock, std::size_t passes);
@@ -93,12 +92,11 @@ class RunReport {
     void pass_ended();
     RunFigures figures(double result_s) const;
 
-    // One animation frame of the timed span, counted by the raises its waits were reported.
-    void counted_frame(CubeScene& scene, const StatusPort& port, std::int16_t distance,
-                       std::int16_t colour) {
-        const std::uint32_t raises_before = port.raises_reported();
-        scene.animation_frame(distance, colour);
-        count_frame(port.raises_reported() - raises_before);
+    // Around one animation frame of the timed span, which is counted by the raises the
+    // port reported to its waits in between.
+    void frame_started(const StatusPort& port) { raises_at_frame_start_ = port.raises_reported(); }
+    void frame_ended(const StatusPort& port) {
+        count_frame(port.raises_reported() - raises_at_frame_start_);
     }
 
   private:
@@ -120,6 +118,7 @@ class RunReport {
     std::uint64_t frames_ = 0;
     std::uint64_t retraces_ = 0;
     std::uint64_t frames_two_intervals_ = 0;
+    std::uint32_t raises_at_frame_start_ = 0;
 };
 
 }  // namespace tq

@@ -156,7 +156,9 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput ou
             end_statement(29);
             scene.reload_edges();
             counted_loop(distance, FLIGHT_FIRST_DISTANCE, FLIGHT_LAST_DISTANCE, -FLIGHT_STEP, [&] {
-                report.counted_frame(scene, rt.status_port, distance, colour);
+                report.frame_started(rt.status_port);
+                scene.animation_frame(distance, colour);
+                report.frame_ended(rt.status_port);
                 end_statement(53);
             });
             scene.draw_cube(distance, colour, FINAL_CUBE_LINES);

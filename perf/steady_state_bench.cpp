@@ -60,7 +60,9 @@ Span measure(Frame frame) {
     RunReport report(rig->raise_intervals, rig->program_clock, FRAMES);
     report.begin();
     const Span paced = measure([rig, &report](std::int16_t distance) {
-        report.counted_frame(rig->scene, rig->status_port, distance, COLOUR);
+        report.frame_started(rig->status_port);
+        rig->scene.animation_frame(distance, COLOUR);
+        report.frame_ended(rig->status_port);
         report.pass_ended();
     });
     const RunFigures counted = report.figures(0.0);

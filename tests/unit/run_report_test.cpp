@@ -64,10 +64,10 @@ TEST(RunReport, EachFigureCountsOneThingOfTheTimedSpanOnly) {
     };
     // A frame: its wait for the next raise, reported, and the raise's second report.
     const auto frame = [&](std::int64_t interval_us) {
-        const std::uint32_t before = rt.status_port.raises_reported();
+        report.frame_started(rt.status_port);
         raise_after(interval_us);
         EXPECT_EQ(rt.status_port.read_port(STATUS_PORT), RETRACE_BIT);
-        report.count_frame(rt.status_port.raises_reported() - before);
+        report.frame_ended(rt.status_port);
     };
     const auto pause = [&](int raises) {
         rt.program_clock.pause_began();
