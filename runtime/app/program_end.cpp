@@ -10,17 +10,10 @@ ProgramEnd::ProgramEnd(FrameState& state, Screen& screen, TextOutput& text, Keyb
 
 void ProgramEnd::end_program() {
     screen_.activate_visible_page();
-    if (ScreenPage* page = screen_.active_page()) {
-        // The bottom row becomes the whole print window, so ending the line blanks it.
-        const auto rows = static_cast<std::int16_t>(page->text_rows());
-        page->print_top = rows;
-        page->print_bottom = rows;
-        page->cursor_row = rows;
-        page->cursor_column = 1;
-        page->wrap_pending = 0;
-        text_.print_text("", true);
-        text_.print_text(END_PROMPT, false);
-    }
+    text_.print_window_to_bottom_row();
+    // Without an active page both prints do nothing.
+    text_.print_text("", true);
+    text_.print_text(END_PROMPT, false);
     // Keys typed before the prompt do not answer it.
     while (!keyboard_.key_queue_read().empty()) platform::sleep_ms(0);
     state_.auto_display.store(1);

@@ -316,6 +316,17 @@ void TextOutput::draw_glyph(std::uint8_t code) {
     if (page != nullptr) draw_cell(*page, screen_.glyphs(), code);
 }
 
+void TextOutput::print_window_to_bottom_row() {
+    ScreenPage* page = screen_.active_page();
+    if (page == nullptr) return;
+    const auto rows = static_cast<std::int16_t>(page->text_rows());
+    page->print_top = rows;
+    page->print_bottom = rows;
+    page->cursor_row = rows;
+    page->cursor_column = 1;
+    page->wrap_pending = 0;
+}
+
 void TextOutput::print_item(std::string_view text) {
     fit_line(text);
     print_text(text, false);

@@ -80,6 +80,11 @@ class TextOutput {
     // pending; end_line ends the line after the last item.
     void print_items(std::initializer_list<PrintItem> items, bool end_line);
 
+    // For the program's end, which is no statement of the program and so runs even with an
+    // error pending: the bottom text row becomes the whole print window, the cursor at its
+    // start, so that ending the line blanks it.
+    void print_window_to_bottom_row();
+
   private:
     void print_item(std::string_view text);
     // Steps 2 to 5 of printing one character: draw, advance, handle the right edge.
