@@ -184,7 +184,7 @@ CubeScene::CubeScene(ErrorTrap& errors, LineDrawing& lines, RandomNumbers& rando
       port_(port) {}
 
 void CubeScene::read_point(std::int32_t edge, std::int32_t end) {
-    // One READ statement of three values: after an error the rest do nothing.
+    // One READ statement of three values: the pending-error rule holds between them too.
     for (std::int16_t Point3::*field : {&Point3::x, &Point3::y, &Point3::z}) {
         const std::int16_t value = data.read_data_value();
         if (state_.error_pending()) return;

@@ -48,7 +48,10 @@ struct FrameState {
     std::atomic<std::int32_t> auto_display{1};
 
     // The pending-error rule: while an error is pending every runtime operation of the
-    // program thread returns at once without effect.
+    // program thread returns at once without effect (with 0 or nothing where it gives a
+    // value). Operations raise errors instead of throwing and only the check after the
+    // statement reports one, so the rest of a failed statement must act as if the statement
+    // had stopped at the error. Each operation's guard is a bare call of this.
     bool error_pending() const { return pending_error.load() != 0; }
 };
 

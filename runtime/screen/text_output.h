@@ -1,8 +1,8 @@
 // Text on the active page: the locate and colour operations, and printing, which draws
 // cells at the text cursor, wraps at the right edge and scrolls the print window. On a
 // pixel page a cell is a glyph drawn pixel by pixel; on a text page it is a code and an
-// attribute. Failures raise error 5 through the screen's error trap, and every operation
-// does nothing while an error is pending.
+// attribute. Failures raise error 5 through the error trap; every operation of a statement
+// keeps the pending-error rule (FrameState::error_pending).
 //
 // THREADING: program thread only. The display loop reads the page bytes and the text cursor
 // written here concurrently; they go through page_memory.h and RelaxedField (relaxed
