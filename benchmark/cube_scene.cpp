@@ -133,8 +133,8 @@ DataItem parse_data_item(std::string_view block, std::uint32_t offset) {
     return parse_decimal_item(item, next_offset);
 }
 
-DataReader::DataReader(std::string_view block, ErrorTrap& errors)
-    : block_(block), errors_(errors), state_(errors.state()) {}
+DataReader::DataReader(std::string_view block, const FrameState& state, ErrorTrap& errors)
+    : block_(block), state_(state), errors_(errors) {}
 
 std::int16_t DataReader::read_data_value() {
     if (state_.error_pending()) return 0;
@@ -148,7 +148,7 @@ std::int16_t DataReader::read_data_value() {
 }
 
 void EdgeTable::create(std::int16_t last_edge) {
-    if (errors_.state().error_pending()) return;
+    if (state_.error_pending()) return;
     if (points_) {
         errors_.raise_error(DUPLICATE_DEFINITION);
         return;
@@ -174,11 +174,12 @@ Point3* EdgeTable::at(std::int32_t edge, std::int32_t end) {
     return &points_[static_cast<std::size_t>(edge) * 2 + static_cast<std::size_t>(end)];
 }
 
-CubeScene::CubeScene(ErrorTrap& errors, LineDrawing& lines, RandomNumbers& random, StatusPort& port)
-    : data(CUBE_DATA, errors),
-      edge_table(errors),
+CubeScene::CubeScene(FrameState& state, ErrorTrap& errors, LineDrawing& lines,
+                     RandomNumbers& random, StatusPort& port)
+    : data(CUBE_DATA, state, errors),
+      edge_table(state, errors),
+      state_(state),
       errors_(errors),
-      state_(errors.state()),
       lines_(lines),
       random_(random),
       port_(port) {}

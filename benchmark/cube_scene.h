@@ -46,7 +46,7 @@ DataItem parse_data_item(std::string_view block, std::uint32_t offset);
 
 class DataReader {
   public:
-    DataReader(std::string_view block, ErrorTrap& errors);
+    DataReader(std::string_view block, const FrameState& state, ErrorTrap& errors);
 
     void restore_data() { data_offset_ = 0; }
     // The next item, rounded to an integer (ties to even) for a 16-bit field; 0 on an error.
@@ -55,15 +55,15 @@ class DataReader {
 
   private:
     std::string_view block_;
-    ErrorTrap& errors_;
     const FrameState& state_;
+    ErrorTrap& errors_;
     std::uint32_t data_offset_ = 0;
 };
 
 // The 2-D table of edges, indexes 0 to last_edge and 0 to 1, every access checked.
 class EdgeTable {
   public:
-    explicit EdgeTable(ErrorTrap& errors) : errors_(errors) {}
+    EdgeTable(const FrameState& state, ErrorTrap& errors) : state_(state), errors_(errors) {}
 
     // Error 10 when it exists already, 257 when its memory cannot be had.
     void create(std::int16_t last_edge);
@@ -71,6 +71,7 @@ class EdgeTable {
     Point3* at(std::int32_t edge, std::int32_t end);
 
   private:
+    const FrameState& state_;
     ErrorTrap& errors_;
     std::unique_ptr<Point3[]> points_;
     std::int32_t rows_ = 0;
@@ -96,7 +97,8 @@ inline constexpr std::uint32_t FRAME_ERASED_WAIT_LINE = 52;
 
 class CubeScene {
   public:
-    CubeScene(ErrorTrap& errors, LineDrawing& lines, RandomNumbers& random, StatusPort& port);
+    CubeScene(FrameState& state, ErrorTrap& errors, LineDrawing& lines, RandomNumbers& random,
+              StatusPort& port);
 
     // Variables of the run sequence that the scene reads; zero until it sets them.
     std::int16_t x_offset = 0;
@@ -129,8 +131,8 @@ class CubeScene {
                          std::uint32_t line);
     void read_point(std::int32_t edge, std::int32_t end);
 
-    ErrorTrap& errors_;
     FrameState& state_;
+    ErrorTrap& errors_;
     LineDrawing& lines_;
     RandomNumbers& random_;
     StatusPort& port_;

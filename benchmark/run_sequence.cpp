@@ -99,7 +99,7 @@ void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput ou
     std::int16_t cycle = 0;
     std::int16_t colour = 0;
     std::int16_t distance = 0;
-    CubeScene scene(rt.errors, rt.lines, rt.random, rt.status_port);
+    CubeScene scene(rt.state, rt.errors, rt.lines, rt.random, rt.status_port);
     RunReport report(rt.raise_intervals, rt.program_clock,
                      static_cast<std::size_t>(options.workload.cycles) * options.workload.colours);
 

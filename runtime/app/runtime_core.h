@@ -66,11 +66,11 @@ class RuntimeCore {
     FramePool frames;
     RaiseIntervals raise_intervals;
     Screen screen{state, errors, handshake};
-    LineDrawing lines{screen, errors};
+    LineDrawing lines{state, errors, screen};
     Timer timer;
     RandomNumbers random{state};
-    StatusPort status_port{errors, program_clock, retrace};
-    TextOutput text{screen};
+    StatusPort status_port{state, errors, program_clock, retrace};
+    TextOutput text{state, errors, screen};
     DisplayRefresh refresh;
     WindowSettings window{state, handshake};
     Keyboard keyboard;

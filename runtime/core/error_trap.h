@@ -29,9 +29,6 @@ class ErrorTrap {
     // obeys a pause and the stop request (program_life.h), then reports a pending error.
     void statement_check(std::uint32_t line);
 
-    FrameState& state() { return state_; }
-    ProgramClock& clock() { return clock_; }
-
   private:
     void report_error();
 

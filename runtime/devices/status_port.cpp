@@ -11,8 +11,9 @@ bool outside_mask_range(std::int32_t mask) { return mask > 65535 || mask < -3276
 
 }  // namespace
 
-StatusPort::StatusPort(ErrorTrap& errors, ProgramClock& clock, RaiseSource& retrace)
-    : errors_(errors), state_(errors.state()), clock_(clock), retrace_(retrace) {}
+StatusPort::StatusPort(FrameState& state, ErrorTrap& errors, ProgramClock& clock,
+                       RaiseSource& retrace)
+    : state_(state), errors_(errors), clock_(clock), retrace_(retrace) {}
 
 std::int32_t StatusPort::read_port(std::int32_t port) {
     port_unsupported_ = 0;

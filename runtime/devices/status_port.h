@@ -42,7 +42,7 @@ inline constexpr bool is_flag<WaitGiven> = true;
 
 class StatusPort {
   public:
-    StatusPort(ErrorTrap& errors, ProgramClock& clock, RaiseSource& retrace);
+    StatusPort(FrameState& state, ErrorTrap& errors, ProgramClock& clock, RaiseSource& retrace);
 
     // Reports each raise of the retrace twice at most, as above. Does not obey a pending
     // error: only wait_port looks.
@@ -64,8 +64,8 @@ class StatusPort {
   private:
     std::int32_t read_status();
 
-    ErrorTrap& errors_;
     FrameState& state_;
+    ErrorTrap& errors_;
     ProgramClock& clock_;
     RaiseSource& retrace_;
     std::int32_t port_unsupported_ = 0;

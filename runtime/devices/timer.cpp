@@ -15,9 +15,9 @@ double timer_seconds(std::uint32_t clock_ms_low, const TimerOrigin& origin) {
     return static_cast<double>(static_cast<float>(ticks / TIMER_TICKS_PER_SECOND));
 }
 
-Timer::Timer(ErrorTrap& errors, const platform::Clock& clock,
+Timer::Timer(FrameState& state, ErrorTrap& errors, const platform::Clock& clock,
              std::atomic<std::uint32_t>& sleep_break)
-    : errors_(errors), state_(errors.state()), clock_(clock), sleep_break_(sleep_break) {}
+    : state_(state), errors_(errors), clock_(clock), sleep_break_(sleep_break) {}
 
 void Timer::capture_timer_origin() {
     const std::int64_t t0 = clock_.calendar_seconds();

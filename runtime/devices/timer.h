@@ -41,7 +41,8 @@ double timer_seconds(std::uint32_t clock_ms_low, const TimerOrigin& origin);
 
 class Timer {
   public:
-    Timer(ErrorTrap& errors, const platform::Clock& clock, std::atomic<std::uint32_t>& sleep_break);
+    Timer(FrameState& state, ErrorTrap& errors, const platform::Clock& clock,
+          std::atomic<std::uint32_t>& sleep_break);
 
     // Waits for the calendar's next second so that the origin falls on its edge (within
     // about ORIGIN_POLL_US); a calendar that does not move is taken as it is.
@@ -58,8 +59,8 @@ class Timer {
     // Without a deadline, waits for a key-down or the stop alone.
     void wait_for_key(std::optional<std::int64_t> deadline_ms);
 
-    ErrorTrap& errors_;
     FrameState& state_;
+    ErrorTrap& errors_;
     const platform::Clock& clock_;
     std::atomic<std::uint32_t>& sleep_break_;
     TimerOrigin origin_;

@@ -130,8 +130,8 @@ void stroke_line(ScreenPage& page, std::int32_t x1, std::int32_t y1, std::int32_
     }
 }
 
-LineDrawing::LineDrawing(Screen& screen, ErrorTrap& errors)
-    : screen_(screen), errors_(errors), state_(errors.state()) {}
+LineDrawing::LineDrawing(const FrameState& state, ErrorTrap& errors, Screen& screen)
+    : state_(state), errors_(errors), screen_(screen) {}
 
 void LineDrawing::draw_line(float x1, float y1, float x2, float y2, std::uint32_t colour,
                             std::int32_t box_mode, [[maybe_unused]] std::int32_t style,

@@ -56,7 +56,7 @@ void stroke_line(ScreenPage& page, std::int32_t x1, std::int32_t y1, std::int32_
 // colour is given.
 class LineDrawing {
   public:
-    LineDrawing(Screen& screen, ErrorTrap& errors);
+    LineDrawing(const FrameState& state, ErrorTrap& errors, Screen& screen);
 
     // Box modes, line styles, coordinate mappings and pages of more than one byte per pixel
     // are refused with error 5.
@@ -64,9 +64,9 @@ class LineDrawing {
                    std::int32_t box_mode, std::int32_t style, FlagSet<LineGiven> given);
 
   private:
-    Screen& screen_;
-    ErrorTrap& errors_;
     const FrameState& state_;
+    ErrorTrap& errors_;
+    Screen& screen_;
 };
 
 }  // namespace tq

@@ -59,7 +59,6 @@ class Screen {
     const GlyphTables& glyphs() const { return *glyphs_; }
     const std::array<Colour, 256>& default_colours() const { return default_colours_; }
     bool startup_screen_intact() const { return startup_screen_intact_; }
-    ErrorTrap& errors() { return errors_; }
 
   private:
     ScreenPage* page(PageHandle handle) {

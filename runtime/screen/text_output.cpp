@@ -133,8 +133,8 @@ void advance_line(ScreenPage& page) {
 
 }  // namespace
 
-TextOutput::TextOutput(Screen& screen)
-    : screen_(screen), state_(screen.errors().state()), errors_(screen.errors()) {}
+TextOutput::TextOutput(FrameState& state, ErrorTrap& errors, Screen& screen)
+    : state_(state), errors_(errors), screen_(screen) {}
 
 void TextOutput::set_text_position(std::int32_t row, std::int32_t column, std::int32_t cursor_shown,
                                    std::int32_t first_line, std::int32_t last_line,

@@ -58,7 +58,7 @@ class PrintItem {
 class TextOutput {
   public:
     // Draws into the screen's active page at the time of each call.
-    explicit TextOutput(Screen& screen);
+    TextOutput(FrameState& state, ErrorTrap& errors, Screen& screen);
 
     void set_text_position(std::int32_t row, std::int32_t column, std::int32_t cursor_shown,
                            std::int32_t first_line, std::int32_t last_line,
@@ -93,9 +93,9 @@ class TextOutput {
     bool control_code(ScreenPage& page, std::uint8_t code, bool break_at_edge);
     void bell_pause();
 
-    Screen& screen_;
     FrameState& state_;
     ErrorTrap& errors_;
+    Screen& screen_;
 };
 
 }  // namespace tq

@@ -12,7 +12,7 @@ namespace tq::testing {
 
 struct CubeSceneFixture : CoreFixture {
     ScreenPage& page = set_mode9();
-    CubeScene scene{errors, lines, random, status_port};
+    CubeScene scene{state, errors, lines, random, status_port};
 
     // What the run sequence does before the first frame.
     void prepare() {

@@ -110,7 +110,7 @@ TEST(ParseDataItem, EveryItemForm) {
 TEST(DataReader, ErrorsLeaveThePositionAtTheItem) {
     // Guards against an error skipping the item, so that a retry reads the next one.
     testing::CoreFixture f;
-    DataReader data{"1,x,3", f.errors};
+    DataReader data{"1,x,3", f.state, f.errors};
     EXPECT_EQ(data.read_data_value(), 1);
     EXPECT_EQ(data.data_offset(), 2u);
     EXPECT_EQ(data.read_data_value(), 0);

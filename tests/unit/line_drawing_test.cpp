@@ -328,7 +328,7 @@ TEST(DrawLine, RefusesTextPagesAndUnsupportedForms) {
     // styles silently drawing a plain line.
     {
         testing::CoreFixture f;  // the start-up screen is a text page
-        LineDrawing lines{f.screen, f.errors};
+        LineDrawing lines{f.state, f.errors, f.screen};
         ScreenPage& text = *f.screen.active_page();
         text.graphics_x = 3;
         lines.draw_line(1, 1, 5, 5, 4, 0, 0, LineGiven::first_point | LineGiven::colour);

@@ -122,7 +122,7 @@ std::string disagreement(const std::vector<Step>& steps) {
     testing::CoreFixture f;
     f.clock.set_us(0);
     testing::DrivenRaises raises;
-    StatusPort port(f.errors, f.program_clock, raises);
+    StatusPort port(f.state, f.errors, f.program_clock, raises);
     testing::StatusPortModel model;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];

@@ -221,7 +221,7 @@ TEST(WaitPort, XorFormReadsPastBothReportsWithoutSleeping) {
     // until the next raise (which reports twice again, for ever).
     PortFixture f;
     testing::DrivenRaises raises;
-    StatusPort port(f.errors, f.program_clock, raises);
+    StatusPort port(f.state, f.errors, f.program_clock, raises);
     raises.on_sleep = [&] { f.state.stop_request.store(1); };
     f.clock.set_us(0);
     port.read_port(STATUS_PORT);

@@ -21,7 +21,7 @@ std::int16_t distance_of(int step) {
 }
 
 void run_picture_steps(RuntimeCore& rt) {
-    CubeScene scene(rt.errors, rt.lines, rt.random, rt.status_port);
+    CubeScene scene(rt.state, rt.errors, rt.lines, rt.random, rt.status_port);
     rt.window.set_window_title("Tessaloquine");
     rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
     rt.screen.set_screen_mode(MODE_EGA_640X350, NOT_GIVEN, NOT_GIVEN, ModeGiven::mode);
