@@ -53,8 +53,9 @@ void benchmark_main(int argc, char** argv, const Workload& default_workload) {
     const RunOptions options = line->options;
     const StandardOutput output =
         closed.output ? StandardOutput::closed_at_start : StandardOutput::open;
-    runtime->start(static_cast<int>(line->toolkit_arguments.size()), toolkit_argv->data(),
-                   [options, output](RuntimeCore& rt) { run_benchmark(rt, options, output); });
+    runtime->start(
+        static_cast<int>(line->toolkit_arguments.size()), toolkit_argv->data(),
+        [options, output](const ProgramServices& rt) { run_benchmark(rt, options, output); });
 }
 
 }  // namespace tq

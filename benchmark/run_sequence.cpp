@@ -56,7 +56,7 @@ std::string today() {
 // and the program, which goes on to its end as always, then ends with
 // EXIT_REPORT_NOT_WRITTEN.
 void hand_in_results(const RunFigures& figures, const RunOptions& options, StandardOutput output,
-                     RuntimeCore& rt) {
+                     const ProgramServices& rt) {
     const NumberText shown = format_double(figures.result_s);
     std::string_view result_text = shown.view();
     if (!result_text.empty() && result_text.front() == ' ') result_text.remove_prefix(1);
@@ -91,7 +91,7 @@ void wait_for_key_or(Timer& timer, bool unattended, int moment_ms) {
 
 }  // namespace
 
-void run_benchmark(RuntimeCore& rt, const RunOptions& options, StandardOutput output) {
+void run_benchmark(const ProgramServices& rt, const RunOptions& options, StandardOutput output) {
     // long double is already the 64-bit-mantissa format on x86-64: no precision to set.
     install_fpe_signal(rt.errors);
     double start_time = 0.0;

@@ -75,7 +75,7 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     // step, which may run as soon as the display loop starts.
     core_.state.display_loop_started.store(1);
     start_thread("program", [this, program = std::move(program)] {
-        program(core_);
+        program(core_.program_services());
         core_.shutdown.end_program_thread();
     });
     start_thread("timer-event", [this] { run_timer_events(); });

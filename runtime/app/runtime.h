@@ -34,8 +34,9 @@ inline constexpr std::size_t RUN_NEED_BASE_BYTES = std::size_t{352} << 20;
 inline constexpr std::size_t RUN_NEED_PER_CORE_BYTES = std::size_t{8} << 20;
 inline constexpr unsigned RUN_NEED_MOST_CORES = 16;
 
-// What the program thread runs; it ends through the program end or a stop, never by returning.
-using ProgramEntry = std::function<void(RuntimeCore&)>;
+// What the program thread runs, on the services the core wired for it; it ends through the
+// program end or a stop, never by returning.
+using ProgramEntry = std::function<void(const ProgramServices&)>;
 
 class Runtime {
   public:

@@ -5,12 +5,28 @@
 namespace tq {
 
 RuntimeCore::RuntimeCore(const CoreOutside& outside)
-    : process_exit(outside.exit != nullptr ? *outside.exit : shutdown),
+    : process_exit_(outside.exit != nullptr ? *outside.exit : shutdown),
       program_clock(outside.clock, retrace),
-      errors(state, outside.dialogs, process_exit, program_clock),
+      errors(state, outside.dialogs, process_exit_, program_clock),
       timer(state, errors, outside.clock, sleep_break),
       refresh(screen, handshake, frames, outside.dialogs),
       keyboard(state, sleep_break, window, outside.key_states) {}
+
+ProgramServices RuntimeCore::program_services() {
+    return {.state = state,
+            .errors = errors,
+            .screen = screen,
+            .text = text,
+            .lines = lines,
+            .timer = timer,
+            .random = random,
+            .status_port = status_port,
+            .window = window,
+            .program_end = program_end,
+            .shutdown = shutdown,
+            .raise_intervals = raise_intervals,
+            .program_clock = program_clock};
+}
 
 void RuntimeCore::wake_waits_for_stop() {
     retrace.stop();

@@ -4,14 +4,15 @@
 // the clock, the keyboard's own state and how the process ends.
 //
 // THREADING: constructed on one thread before any thread that uses it starts. The members
-// say which thread calls what; the program thread gets the core to run on, the display-loop
-// thread runs display_loop.run().
+// say which thread calls what; the program thread gets program_services() to run on, the
+// display-loop thread runs display_loop.run().
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "runtime/app/program_end.h"
+#include "runtime/app/program_services.h"
 #include "runtime/core/error_trap.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/core/process_exit.h"
@@ -58,7 +59,12 @@ class RuntimeCore {
     // (timer).
     std::atomic<std::uint32_t> sleep_break{0};
     Shutdown shutdown{state};
-    ProcessExit& process_exit;
+
+  private:
+    // The shutdown, or the exit the tests pass instead.
+    ProcessExit& process_exit_;
+
+  public:
     RetraceSignal retrace;
     ProgramClock program_clock;
     ErrorTrap errors;
@@ -74,7 +80,7 @@ class RuntimeCore {
     DisplayRefresh refresh;
     WindowSettings window{state, handshake};
     Keyboard keyboard;
-    ProgramEnd program_end{state, screen, text, keyboard, process_exit};
+    ProgramEnd program_end{state, screen, text, keyboard, process_exit_};
     DisplayLoop display_loop{state,
                              retrace,
                              raise_intervals,
@@ -86,6 +92,9 @@ class RuntimeCore {
     // The shutdown's wake, after it set the stop request (display loop): it changes the words
     // the program's waits sleep on, so that no wait sleeps through the stop.
     void wake_waits_for_stop();
+
+    // What the program is given to run on (program thread).
+    ProgramServices program_services();
 };
 
 }  // namespace tq

@@ -13,14 +13,14 @@ namespace {
 constexpr int STAND_IN_STARTUP_SCREEN_MS = 2000;
 
 // Sleeps in short steps, stopping the thread as soon as a stop is requested.
-void wait_ms(RuntimeCore& runtime, int ms) {
+void wait_ms(const ProgramServices& runtime, int ms) {
     for (int waited = 0; ms < 0 || waited < ms; waited += 10) {
         platform::sleep_ms(10);
         if (runtime.state.event_pending.load() != 0) runtime.errors.statement_check(0);
     }
 }
 
-void run_diagonal_program(RuntimeCore& runtime) {
+void run_diagonal_program(const ProgramServices& runtime) {
     // The start-up screen stays for a while once the window is there, so that it can be
     // seen (and tested) as it is.
     while (runtime.state.window_exists.load() == 0) wait_ms(runtime, 10);

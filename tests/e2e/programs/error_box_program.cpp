@@ -22,7 +22,7 @@ constexpr int SETTLE_MS = 500;
     return dividend / divisor;
 }
 
-void run_failing_statement(tq::RuntimeCore& runtime, bool by_division) {
+void run_failing_statement(const tq::ProgramServices& runtime, bool by_division) {
     tq::install_fpe_signal(runtime.errors);
     while (runtime.state.window_exists.load() == 0) {
         tq::platform::sleep_ms(POLL_MS);
@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     // Lives until the process ends from the display-loop thread; never destroyed.
     auto* runtime = new tq::Runtime();
     const bool by_division = argc == 2 && std::string_view(argv[1]) == "divide";
-    runtime->start(argc, argv,
-                   [by_division](tq::RuntimeCore& rt) { run_failing_statement(rt, by_division); });
+    runtime->start(argc, argv, [by_division](const tq::ProgramServices& rt) {
+        run_failing_statement(rt, by_division);
+    });
 }

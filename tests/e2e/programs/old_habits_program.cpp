@@ -23,11 +23,11 @@ namespace {
 constexpr int FRAMES_PER_PHASE = 60;
 constexpr FlagSet<LineGiven> LINE_GIVEN = LineGiven::first_point | LineGiven::colour;
 
-void end_statement(RuntimeCore& rt) {
+void end_statement(const ProgramServices& rt) {
     if (rt.state.event_pending.load() != 0) rt.errors.statement_check(0);
 }
 
-void line(RuntimeCore& rt, int x1, int y1, int x2, int y2, int colour) {
+void line(const ProgramServices& rt, int x1, int y1, int x2, int y2, int colour) {
     rt.lines.draw_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                        static_cast<float>(y2), static_cast<std::uint32_t>(colour), LINE_NO_BOX, 0,
                        LINE_GIVEN);
@@ -35,12 +35,12 @@ void line(RuntimeCore& rt, int x1, int y1, int x2, int y2, int colour) {
 }
 
 // A slanted bar that moves right one step a frame, in the frame's colour.
-void bar(RuntimeCore& rt, int frame, int colour) {
+void bar(const ProgramServices& rt, int frame, int colour) {
     const int x = 20 + frame * 9;
     for (int k = 0; k < 4; ++k) line(rt, x + k, 20, x + k + 60, 330, colour);
 }
 
-void end_phase(RuntimeCore& rt, const char* phase) {
+void end_phase(const ProgramServices& rt, const char* phase) {
     testing::dump_visible_page(rt.screen, phase);
     std::printf("phase %s\n", phase);
     std::fflush(stdout);
@@ -48,7 +48,7 @@ void end_phase(RuntimeCore& rt, const char* phase) {
     end_statement(rt);
 }
 
-void run_old_habits(RuntimeCore& rt) {
+void run_old_habits(const ProgramServices& rt) {
     rt.window.set_window_title("Tessaloquine");
     rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
     rt.screen.set_screen_mode(MODE_EGA_640X350, NOT_GIVEN, NOT_GIVEN, ModeGiven::mode);

@@ -20,7 +20,7 @@ std::int16_t distance_of(int step) {
     return static_cast<std::int16_t>(FARTHEST - (step * DISTANCE_STEP) % (FARTHEST - NEAREST));
 }
 
-void run_picture_steps(RuntimeCore& rt) {
+void run_picture_steps(const ProgramServices& rt) {
     CubeScene scene(rt.state, rt.errors, rt.lines, rt.random, rt.status_port);
     rt.window.set_window_title("Tessaloquine");
     rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
