@@ -8,6 +8,7 @@
 #include "benchmark/run_sequence.h"
 #include "runtime/app/runtime.h"
 #include "runtime/platform/process.h"
+#include "runtime/window/window_backend.h"
 
 namespace tq {
 
@@ -23,13 +24,14 @@ void benchmark_main(int argc, char** argv, const Workload& default_workload) {
     platform::ignore_broken_pipes();
     const std::vector<std::string> arguments(argv, argv + argc);
     // Kept until the process ends: the toolkit holds on to the argument vector.
-    const auto* line = new CommandLine(parse_command_line(arguments, default_workload));
+    const auto* line = new CommandLine(
+        parse_command_line(arguments, default_workload, toolkit_command_line_options()));
     // Messages name the program as its file is named, without the folder.
     std::string program = arguments.empty() ? "tessaloquine" : arguments[0];
     program.erase(0, program.find_last_of('/') + 1);
     switch (line->action) {
         case CommandAction::help:
-            std::fputs(usage_text(program).c_str(), stdout);
+            std::fputs(usage_text(program, toolkit_command_line_options()).c_str(), stdout);
             platform::exit_process(0);
         case CommandAction::version:
             std::fputs(version_text().c_str(), stdout);

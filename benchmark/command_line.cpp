@@ -1,7 +1,6 @@
 #include "benchmark/command_line.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "runtime/app/version.h"
@@ -10,18 +9,44 @@ namespace tq {
 
 namespace {
 
-// The window toolkit's own options on X11; the first two take a value.
-constexpr std::array<std::string_view, 2> TOOLKIT_OPTIONS_WITH_VALUE = {"-display", "-geometry"};
-constexpr std::array<std::string_view, 5> TOOLKIT_FLAGS = {"-iconic", "-sync", "-direct",
-                                                           "-indirect", "-gldebug"};
-
 // How much of an argument a message shows: enough to recognise it, and one line however long
 // the argument is.
 constexpr std::size_t SHOWN_ARGUMENT_BYTES = 40;
 
-template <std::size_t N>
-bool among(const std::array<std::string_view, N>& options, std::string_view argument) {
-    return std::find(options.begin(), options.end(), argument) != options.end();
+// The usage text's paragraphs are this wide at most.
+constexpr std::size_t USAGE_LINE_BYTES = 88;
+
+// The toolkit's option that `argument` is, or none; as case-sensitive as the toolkit.
+const ToolkitOption* find_toolkit_option(std::span<const ToolkitOption> options,
+                                         std::string_view argument) {
+    const auto found =
+        std::find_if(options.begin(), options.end(),
+                     [argument](const ToolkitOption& o) { return o.name == argument; });
+    return found == options.end() ? nullptr : &*found;
+}
+
+// "The window toolkit's options work as well: -display NAME, ..." as a paragraph, each option
+// with its value kept on one line.
+std::string toolkit_options_paragraph(std::span<const ToolkitOption> options) {
+    std::string text = "The window toolkit's options work as well:";
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        std::string item(options[i].name);
+        if (!options[i].value.empty()) {
+            item += ' ';
+            item += options[i].value;
+        }
+        item += i + 1 == options.size() ? '.' : ',';
+        if (text.size() - line_start + 1 + item.size() > USAGE_LINE_BYTES) {
+            text += '\n';
+            line_start = text.size();
+        } else {
+            text += ' ';
+        }
+        text += item;
+    }
+    text += '\n';
+    return text;
 }
 
 CommandLine usage_error(std::string error) {
@@ -51,7 +76,8 @@ std::string quoted_argument(std::string_view argument) {
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments,
-                               const Workload& default_workload) {
+                               const Workload& default_workload,
+                               std::span<const ToolkitOption> toolkit_options) {
     CommandLine line;
     line.options.workload = default_workload;
     line.toolkit_arguments.push_back(arguments.empty() ? "tessaloquine" : arguments[0]);
@@ -83,15 +109,17 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments,
             line.options.plot_path = arguments[++i];
         } else if (argument == "--unattended") {
             line.options.unattended = true;
-        } else if (among(TOOLKIT_OPTIONS_WITH_VALUE, argument)) {
+        } else if (const ToolkitOption* option = find_toolkit_option(toolkit_options, argument)) {
+            if (option->value.empty()) {
+                line.toolkit_arguments.push_back(argument);
+                continue;
+            }
             if (i + 1 == arguments.size()) {
                 return usage_error("option '" + argument + "' needs a value");
             }
-            if (argument == "-display") line.display_name = arguments[i + 1];
+            if (option->names_display) line.display_name = arguments[i + 1];
             line.toolkit_arguments.push_back(argument);
             line.toolkit_arguments.push_back(arguments[++i]);
-        } else if (among(TOOLKIT_FLAGS, argument)) {
-            line.toolkit_arguments.push_back(argument);
         } else {
             return usage_error("unknown option " + quoted_argument(argument));
         }
@@ -99,7 +127,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments,
     return line;
 }
 
-std::string usage_text(const std::string& program_name) {
+std::string usage_text(const std::string& program_name,
+                       std::span<const ToolkitOption> toolkit_options) {
     return "Usage: " + program_name + " [OPTION]... [TOOLKIT OPTION]...\n" +
            R"(A graphics benchmark: a wireframe cube flies at you 750 times, every drawn and every
 erased picture paced on an emulated vertical retrace; the result is the time in seconds.
@@ -114,9 +143,8 @@ Options:
                 two seconds after the result; no key needed, the keys still act
   --help        show this help and exit
   --version     show the version and exit
-The window toolkit's options work as well: -display NAME, -geometry WxH+X+Y, -iconic,
--sync, -direct, -indirect, -gldebug.
-
+)" + toolkit_options_paragraph(toolkit_options) +
+           R"(
 Keys:
   any key               start the run; on the result, bring up the end prompt; then end
   Alt+Enter             full screen stretched, smoothed, square pixels, smoothed, windowed

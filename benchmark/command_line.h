@@ -5,11 +5,13 @@
 // THREADING: main thread, before start-up. Pure.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "benchmark/run_options.h"
+#include "runtime/window/window_backend.h"
 
 namespace tq {
 
@@ -20,20 +22,23 @@ struct CommandLine {
     RunOptions options;
     // For the window toolkit: the program name and every argument that is not ours.
     std::vector<std::string> toolkit_arguments;
-    // The display named by the toolkit's -display option, empty for DISPLAY's.
+    // The display named by the toolkit's option that names one, empty for DISPLAY's.
     std::string display_name;
     // With usage_error: what was wrong, in one line.
     std::string error;
 };
 
+// `toolkit_options`: the window backend's (toolkit_command_line_options()).
 CommandLine parse_command_line(const std::vector<std::string>& arguments,
-                               const Workload& default_workload);
+                               const Workload& default_workload,
+                               std::span<const ToolkitOption> toolkit_options);
 
 // An argument as a message names it: in quotes, control characters as '?', and cut short
 // (with its length given) when it is long. Pure.
 std::string quoted_argument(std::string_view argument);
 
-std::string usage_text(const std::string& program_name);
+std::string usage_text(const std::string& program_name,
+                       std::span<const ToolkitOption> toolkit_options);
 std::string version_text();
 
 }  // namespace tq

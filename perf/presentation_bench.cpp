@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,10 +33,11 @@
 #include "perf/bench_clock.h"
 #include "runtime/core/retrace_timing.h"
 #include "runtime/display/frame_pool.h"
-#include "runtime/display/presentation.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/x11_dialogs.h"
 #include "runtime/screen/window_settings.h"
+#include "runtime/window/presentation.h"
+#include "runtime/window/window_backend.h"
 #include "tests/support/cube_scene_fixture.h"
 
 #if defined(TQ_HAVE_SDL2)
@@ -87,10 +90,32 @@ void report(const char* path, const Measurement& m) {
     std::fflush(stdout);
 }
 
+// The window's events that the presentation takes; no keys, no close.
+struct PresentationEvents : tq::WindowEvents {
+    tq::Presentation& presentation;
+
+    explicit PresentationEvents(tq::Presentation& p) : presentation(p) {}
+    void window_opened(int screen_width, int screen_height) override {
+        presentation.window_opened(screen_width, screen_height);
+    }
+    void display() override { presentation.on_display(); }
+    void reshaped(int width, int height) override { presentation.on_reshape(width, height); }
+    void redraw_timer() override { presentation.redisplay_timer(); }
+    void key_down(std::int32_t) override {}
+    void key_up(std::int32_t) override {}
+    void close_requested() override {}
+    void exposed() override { presentation.window_exposed(); }
+    void screen_resized() override { presentation.screen_resized(); }
+    void focus_lost() override {}
+    void focus_regained(const tq::platform::HeldKeyStates&) override {}
+};
+
 [[noreturn]] void run_ours(int argc, char** argv) {
     static CubeFrames cube;
     static tq::platform::X11Dialogs dialogs;
-    static tq::Presentation presentation{cube.state, cube.frames, cube.window, dialogs};
+    static const std::unique_ptr<tq::WindowBackend> backend = tq::make_window_backend();
+    static tq::Presentation presentation{cube.state, cube.frames, cube.window, dialogs, *backend};
+    static PresentationEvents events{presentation};
     cube.window.set_fullscreen(tq::FULLSCREEN_METHOD_STRETCH, tq::FullscreenGiven::none);
     const pthread_t main_thread = pthread_self();
 
@@ -114,7 +139,7 @@ void report(const char* path, const Measurement& m) {
                         (clock_ms(CLOCK_PROCESS_CPUTIME_ID) - process_start - producer) / seconds});
         tq::platform::exit_process(0);
     }).detach();
-    presentation.open_window_and_run(argc, argv, nullptr, nullptr);
+    presentation.open_window_and_run(argc, argv, events);
 }
 
 #if defined(TQ_HAVE_SDL2)

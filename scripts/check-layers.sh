@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file includes a folder above its own: each folder may include only the
-# folders listed for it here, which are the layers below it (runtime/README.md).
+# folders listed for it here, which are the layers below it (runtime/README.md). A file
+# follows the entry of its own folder or, without one, of the nearest folder above it that
+# has one; a listed folder allows its subfolders too, except a sealed one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +14,10 @@ declare -A allowed=(
     [runtime/devices]="runtime/core runtime/platform runtime/glyphs"
     [runtime/input]="runtime/screen runtime/core runtime/platform runtime/glyphs"
     [runtime/display]="runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
-    [runtime/app]="runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
-    [benchmark]="runtime/app runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
+    [runtime/window]="runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
+    [runtime/window/freeglut]="runtime/window runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
+    [runtime/app]="runtime/window runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
+    [benchmark]="runtime/app runtime/window runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
     [tests/support]="benchmark runtime"
     [tests/unit]="tests/support benchmark runtime"
     [tests/e2e]="tests/support benchmark runtime"
@@ -23,24 +27,51 @@ declare -A allowed=(
     [tests/fuzz]="tests/support runtime"
 )
 
-status=0
-for folder in "${!allowed[@]}"; do
-    for file in "$folder"/*.h "$folder"/*.cpp; do
-        [[ -e "$file" ]] || continue
-        while IFS= read -r included; do
-            target=$(dirname "$included")
-            [[ "$target" == "$folder" ]] && continue
-            ok=false
-            for below in ${allowed[$folder]}; do
-                [[ "$target" == "$below" || "$target" == "$below"/* ]] && ok=true
-            done
-            # The end-to-end tests share their own rig.
-            [[ "$folder" == tests/e2e* && "$target" == tests/e2e/rig ]] && ok=true
-            if ! $ok; then
-                echo "$file includes $included: $target is not below $folder" >&2
-                status=1
-            fi
-        done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+# A window backend is its own: above it only runtime/window's interface is seen (the app
+# makes the backend through make_window_backend), and only the tests look inside.
+declare -A sealed=(
+    [runtime/window/freeglut]="tests"
+)
+
+# The entry that rules a folder: its own, or the nearest above it.
+rule_for() {
+    local folder=$1
+    while [[ -z ${allowed[$folder]+set} ]]; do
+        [[ $folder == */* ]] || return 1
+        folder=${folder%/*}
     done
-done
+    echo "$folder"
+}
+
+within() { [[ "$1" == "$2" || "$1" == "$2"/* ]]; }
+
+status=0
+while IFS= read -r -d '' file; do
+    folder=$(dirname "$file")
+    rule=$(rule_for "$folder") || continue
+    while IFS= read -r included; do
+        target=$(dirname "$included")
+        [[ "$target" == "$folder" ]] && continue
+        ok=false
+        for below in ${allowed[$rule]}; do
+            within "$target" "$below" && ok=true
+        done
+        # A subfolder without an entry of its own is part of the folder whose entry rules it.
+        [[ "$target" == "$rule" ]] && ok=true
+        for backend in "${!sealed[@]}"; do
+            if within "$target" "$backend" && ! within "$folder" "$backend"; then
+                ok=false
+                for reader in ${sealed[$backend]}; do
+                    within "$folder" "$reader" && ok=true
+                done
+            fi
+        done
+        # The end-to-end tests share their own rig.
+        [[ "$folder" == tests/e2e* && "$target" == tests/e2e/rig ]] && ok=true
+        if ! $ok; then
+            echo "$file includes $included: $target is not below $folder" >&2
+            status=1
+        fi
+    done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done < <(find "${!allowed[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -zu)
 exit $status

@@ -11,7 +11,6 @@
 #include "runtime/app/window_identity.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/startup.h"
-#include "runtime/platform/toolkit_window_hook.h"
 #include "runtime/platform/x11_display_check.h"
 #include "runtime/platform/x11_display_loss.h"
 
@@ -81,30 +80,16 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     start_thread("timer-event", [this] { run_timer_events(); });
     start_thread("display loop", [this] { core_.display_loop.run(); });
 
-    presentation_.open_window_and_run(argc, argv, &core_.keyboard, [this] {
-        // The toolkit's connection holds the server from now on.
-        display_check_.reset();
-        const std::vector<std::uint32_t> icon = window_icon_images();
-        platform::identify_toolkit_window(
-            {.instance = WINDOW_INSTANCE, .class_name = WINDOW_CLASS, .icon = icon});
-        dialogs_.set_program_window(platform::current_toolkit_window());
-        // Without the hook the window still works: the toolkit then handles the close button
-        // itself, which ends its event loop and so the program, and Pause goes unseen.
-        static_cast<void>(platform::install_toolkit_window_hook({
-            .close_requested = [this] { core_.state.close_request.fetch_or(CLOSE_BUTTON); },
-            .key =
-                [this](platform::ToolkitKey key, bool pressed) {
-                    core_.keyboard.pause_key_event(key == platform::ToolkitKey::break_key, pressed);
-                },
-            .focus_lost = [this] { core_.keyboard.release_held_keys(); },
-            .exposed = [this] { presentation_.window_exposed(); },
-            .focus_regained =
-                [this](const platform::HeldKeyStates& down) {
-                    core_.keyboard.hold_keys_down(down);
-                },
-            .screen_resized = [this] { presentation_.screen_resized(); },
-        }));
-    });
+    presentation_.open_window_and_run(argc, argv, *this);
+}
+
+void Runtime::window_opened(int screen_width, int screen_height) {
+    presentation_.window_opened(screen_width, screen_height);
+    // The toolkit's connection holds the server from now on.
+    display_check_.reset();
+    const std::vector<std::uint32_t> icon = window_icon_images();
+    window_->identify({.instance = WINDOW_INSTANCE, .class_name = WINDOW_CLASS, .icon = icon});
+    dialogs_.set_program_window(window_->native_window());
 }
 
 }  // namespace tq

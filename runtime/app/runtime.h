@@ -1,23 +1,28 @@
-// The program's runtime: the headless core composed with the X11 and OpenGL parts, wired
-// once at start-up, and the start-up itself.
+// The program's runtime: the headless core composed with the X11 parts, the window backend
+// and the presentation, wired once at start-up, and the start-up itself. It hands the
+// window's events on: drawing to the presentation, keys and focus to the keyboard, the close
+// to the shutdown's flags.
 //
 // THREADING: constructed and started on the main thread. start() runs the program on the
 // program thread, the display loop and the timer-event thread on their own threads, and
-// ends in the window toolkit's event loop on the main thread. The components say which
-// thread may call what.
+// ends in the window backend's event loop on the main thread, where the WindowEvents calls
+// come. The components say which thread may call what.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "runtime/app/runtime_core.h"
-#include "runtime/display/presentation.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/x11_dialogs.h"
 #include "runtime/platform/x11_display_check.h"
 #include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/window/presentation.h"
+#include "runtime/window/window_backend.h"
 
 namespace tq {
 
@@ -38,7 +43,7 @@ inline constexpr unsigned RUN_NEED_MOST_CORES = 16;
 // program end or a stop, never by returning.
 using ProgramEntry = std::function<void(const ProgramServices&)>;
 
-class Runtime {
+class Runtime : private WindowEvents {
   public:
     Runtime();
     Runtime(const Runtime&) = delete;
@@ -58,6 +63,20 @@ class Runtime {
   private:
     void run_timer_events();
 
+    void window_opened(int screen_width, int screen_height) override;
+    void display() override { presentation_.on_display(); }
+    void reshaped(int width, int height) override { presentation_.on_reshape(width, height); }
+    void redraw_timer() override { presentation_.redisplay_timer(); }
+    void key_down(std::int32_t code) override { core_.keyboard.key_down(code); }
+    void key_up(std::int32_t code) override { core_.keyboard.key_up(code); }
+    void close_requested() override { core_.state.close_request.fetch_or(CLOSE_BUTTON); }
+    void exposed() override { presentation_.window_exposed(); }
+    void screen_resized() override { presentation_.screen_resized(); }
+    void focus_lost() override { core_.keyboard.release_held_keys(); }
+    void focus_regained(const platform::HeldKeyStates& down) override {
+        core_.keyboard.hold_keys_down(down);
+    }
+
     // Empty for DISPLAY's.
     std::string display_name_;
     // From start-up until the window exists.
@@ -66,7 +85,8 @@ class Runtime {
     platform::SystemClock clock_;
     platform::X11KeyboardState keyboard_state_;
     RuntimeCore core_{{dialogs_, clock_, keyboard_state_}};
-    Presentation presentation_{core_.state, core_.frames, core_.window, dialogs_};
+    std::unique_ptr<WindowBackend> window_ = make_window_backend();
+    Presentation presentation_{core_.state, core_.frames, core_.window, dialogs_, *window_};
 };
 
 }  // namespace tq

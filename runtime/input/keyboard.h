@@ -3,8 +3,8 @@
 // sleep, and the system keys (Ctrl+Break and Alt+F4 end, Pause halts, Alt+Enter cycles full
 // screen).
 //
-// THREADING: key_down and key_up run on the main thread (toolkit callbacks, the window
-// hook's Pause and Break) and on the display-loop thread (lock_key_sync). One recursive lock
+// THREADING: key_down and key_up run on the main thread (the window backend's key events,
+// Pause and Break among them) and on the display-loop thread (lock_key_sync). One recursive lock
 // serialises them with every other use of the held keys; lock_key_sync and seed_held_keys
 // hold it across the handlers they call. key_queue_read runs on the program thread and takes
 // no lock: the queue has one writer at a time (under the lock) and one reader, so tail is
@@ -22,7 +22,6 @@
 #include <string>
 
 #include "runtime/core/frame_state.h"
-#include "runtime/input/key_input.h"
 #include "runtime/platform/x11_keyboard_state.h"
 #include "runtime/screen/window_settings.h"
 
@@ -74,11 +73,6 @@ struct KeyEntry {
 // The queue entry a key-down of `code` makes with `column` held, or none.
 std::optional<KeyEntry> translate_key(std::int32_t code, KeyColumn column);
 
-// The code a toolkit character key stands for, with the modifiers the toolkit reports.
-std::int32_t char_key_code(unsigned char key, ToolkitModifiers modifiers);
-// The code of a toolkit special key, or none for keys without one.
-std::optional<std::int32_t> special_key_code(int key);
-
 // Byte offsets of the queue's entries, as in the PC's keyboard buffer: 30, 32, ..., 60.
 inline constexpr std::uint8_t KEY_QUEUE_FIRST_OFFSET = 30;
 inline constexpr std::uint8_t KEY_QUEUE_END_OFFSET = 62;
@@ -104,15 +98,13 @@ class KeyQueue {
     std::atomic<std::uint8_t> tail_{KEY_QUEUE_FIRST_OFFSET};
 };
 
-class Keyboard : public KeyInput {
+class Keyboard {
   public:
     Keyboard(FrameState& state, std::atomic<std::uint32_t>& sleep_break, WindowSettings& window,
              platform::KeyboardStateSource& key_states);
 
-    void char_key_event(unsigned char key, bool pressed, ToolkitModifiers modifiers) override;
-    void special_key_event(int key, bool pressed) override;
-    void pause_key_event(bool with_ctrl, bool pressed) override;
-
+    // A key by its code: a character, an extended key's scan code x 256, or one of the
+    // KEY_ codes above. The window backend turns its toolkit's keys into these.
     void key_down(std::int32_t code);
     void key_up(std::int32_t code);
     bool is_held(std::int32_t code);

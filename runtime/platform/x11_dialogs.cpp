@@ -1,6 +1,5 @@
 #include "runtime/platform/x11_dialogs.h"
 
-#include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -41,7 +40,5 @@ DialogAnswer X11Dialogs::show(const DialogRequest& request) {
     XCloseDisplay(display);
     return answer;
 }
-
-std::uint64_t current_toolkit_window() { return glXGetCurrentDrawable(); }
 
 }  // namespace tq::platform

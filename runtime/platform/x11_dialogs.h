@@ -3,7 +3,8 @@
 // THREADING: show() may be called from any thread, several at once; each box opens a
 // display connection of its own and blocks only the calling thread, so the program's window
 // keeps being redrawn meanwhile. set_program_window is called by the main thread once the
-// window exists; later boxes owned by the program window are then kept above it.
+// window exists, with its X id from the window backend; later boxes owned by the program
+// window are then kept above it.
 #pragma once
 
 #include <array>
@@ -33,9 +34,5 @@ class X11Dialogs : public Dialogs {
     // The glyph strip of x11_dialog_box.h, built once; read-only afterwards.
     std::array<unsigned char, 256 * 16> glyphs_;
 };
-
-// Main thread, after the window toolkit made its window's context current: that window's
-// X id, or 0 when there is none.
-std::uint64_t current_toolkit_window();
 
 }  // namespace tq::platform

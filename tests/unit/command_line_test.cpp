@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/window/freeglut/freeglut_options.h"
+
 namespace tq {
 namespace {
 
@@ -106,7 +108,8 @@ TEST(ParseCommandLine, SortsOurOptionsFromTheToolkitsAndRefusesTheRest) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> arguments{"tessaloquine"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const CommandLine line = parse_command_line(arguments, FULL_WORKLOAD);
+        const CommandLine line =
+            parse_command_line(arguments, FULL_WORKLOAD, freeglut::command_line_options());
         EXPECT_EQ(line.action, c.action);
         if (c.action == CommandAction::usage_error) {
             EXPECT_FALSE(line.error.empty());
@@ -148,10 +151,22 @@ TEST(ParseCommandLine, ARefusalQuotesTheArgumentOnOneShortLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommandLine line = parse_command_line({"tessaloquine", c.argument}, FULL_WORKLOAD);
+        const CommandLine line = parse_command_line({"tessaloquine", c.argument}, FULL_WORKLOAD,
+                                                    freeglut::command_line_options());
         EXPECT_EQ(line.action, CommandAction::usage_error);
         EXPECT_EQ(line.error, c.error);
     }
+}
+
+// Guards the usage text's list of the toolkit's options, which comes from the window
+// backend: every option named, each with its value, on lines as wide as the text's own.
+TEST(UsageText, NamesTheToolkitsOptions) {
+    const std::string text = usage_text("tessaloquine", freeglut::command_line_options());
+    EXPECT_NE(text.find("  --version     show the version and exit\n"
+                        "The window toolkit's options work as well: -display NAME, -geometry "
+                        "WxH+X+Y, -iconic,\n-sync, -direct, -indirect, -gldebug.\n\nKeys:\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

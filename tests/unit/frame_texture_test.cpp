@@ -1,4 +1,4 @@
-#include "runtime/display/frame_texture.h"
+#include "runtime/window/frame_texture.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,20 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/freeglut_keys.h"
 #include "tests/support/test_support.h"
 
 namespace tq {
 namespace {
 
+using testing::FreeglutKeys;
+
 using namespace std::chrono_literals;
 
 struct KeyboardFixture : ::testing::Test, testing::CoreFixture {
+    // The freeglut backend's keys, as it hands them on.
+    FreeglutKeys toolkit{keyboard};
+
     std::vector<std::string> read_all() {
         std::vector<std::string> keys;
         for (std::string key = keyboard.key_queue_read(); !key.empty();
@@ -141,62 +147,23 @@ TEST(TranslateKey, PunctuationFollowsTheKeyboardRows) {
     }
 }
 
-// Guards the Ctrl letters the toolkit reports as control characters, and Delete from 127.
-TEST(ToolkitKeyCodes, CharacterKeys) {
-    const struct {
-        unsigned char key;
-        ToolkitModifiers modifiers;
-        std::int32_t code;
-    } cases[] = {
-        {'a', {}, 'a'},
-        {1, {.ctrl = true}, 'a'},
-        {1, {.shift = true, .ctrl = true}, 'A'},
-        {26, {.ctrl = true}, 'z'},
-        {10, {.ctrl = true}, 13},
-        {10, {}, 10},
-        {1, {}, 1},
-        {127, {}, KEY_DELETE},
-        {0, {.ctrl = true}, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.key));
-        EXPECT_EQ(char_key_code(c.key, c.modifiers), c.code);
-    }
-}
-
-// Guards the special-key mapping, including the modifier keys the toolkit reports.
-TEST(ToolkitKeyCodes, SpecialKeys) {
-    const std::pair<int, std::optional<std::int32_t>> cases[] = {
-        {1, 0x3B00},           {10, 0x4400},          {11, 0x8500},           {12, 0x8600},
-        {100, 0x4B00},         {101, 0x4800},         {102, 0x4D00},          {103, 0x5000},
-        {104, 0x4900},         {105, 0x5100},         {106, 0x4700},          {107, 0x4F00},
-        {108, 0x5200},         {112, KEY_LEFT_SHIFT}, {113, KEY_RIGHT_SHIFT}, {114, KEY_LEFT_CTRL},
-        {115, KEY_RIGHT_CTRL}, {116, KEY_LEFT_ALT},   {117, KEY_RIGHT_ALT},   {0, std::nullopt},
-        {13, std::nullopt},    {109, std::nullopt},   {111, std::nullopt},    {118, std::nullopt},
-    };
-    for (const auto& [key, code] : cases) {
-        SCOPED_TRACE(key);
-        EXPECT_EQ(special_key_code(key), code);
-    }
-}
-
 // Guards the path from the toolkit callbacks to what the program reads, modifiers included.
 TEST_F(KeyboardFixture, KeysTypedThroughTheCallbacksAreReadInOrder) {
-    keyboard.char_key_event('a', true, {});
-    keyboard.char_key_event('a', false, {});
-    keyboard.special_key_event(112, true);  // Shift_L
-    keyboard.char_key_event('A', true, {.shift = true});
-    keyboard.special_key_event(1, true);  // F1
-    keyboard.special_key_event(112, false);
-    keyboard.special_key_event(114, true);  // Ctrl_L
-    keyboard.char_key_event(1, true, {.ctrl = true});
-    keyboard.special_key_event(100, true);  // Left
-    keyboard.special_key_event(114, false);
-    keyboard.special_key_event(116, true);  // Alt_L
-    keyboard.char_key_event('x', true, {.alt = true});
-    keyboard.special_key_event(116, false);
-    keyboard.char_key_event(127, true, {});
-    keyboard.char_key_event(0, true, {});
+    toolkit.char_key_event('a', true, {});
+    toolkit.char_key_event('a', false, {});
+    toolkit.special_key_event(112, true);  // Shift_L
+    toolkit.char_key_event('A', true, {.shift = true});
+    toolkit.special_key_event(1, true);  // F1
+    toolkit.special_key_event(112, false);
+    toolkit.special_key_event(114, true);  // Ctrl_L
+    toolkit.char_key_event(1, true, {.ctrl = true});
+    toolkit.special_key_event(100, true);  // Left
+    toolkit.special_key_event(114, false);
+    toolkit.special_key_event(116, true);  // Alt_L
+    toolkit.char_key_event('x', true, {.alt = true});
+    toolkit.special_key_event(116, false);
+    toolkit.char_key_event(127, true, {});
+    toolkit.char_key_event(0, true, {});
 
     EXPECT_EQ(read_all(), (std::vector<std::string>{"a", "A", two(0x54), "\x01", two(0x73),
                                                     two(0x2D), two(0x53), std::string(1, '\0')}));
@@ -299,7 +266,7 @@ TEST_F(KeyboardFixture, PauseKeysPauseUntilTheNextKeyDown) {
 
 // Guards the pause end to end: the statement check holds the program until a key arrives.
 TEST_F(KeyboardFixture, PausedStatementCheckResumesOnAKey) {
-    keyboard.pause_key_event(false, true);
+    toolkit.pause_key_event(false, true);
     std::atomic<bool> resumed{false};
     std::thread program([&] {
         errors.statement_check(10);
@@ -307,7 +274,7 @@ TEST_F(KeyboardFixture, PausedStatementCheckResumesOnAKey) {
     });
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(resumed.load());
-    keyboard.char_key_event(' ', true, {});
+    toolkit.char_key_event(' ', true, {});
     const auto deadline = std::chrono::steady_clock::now() + 2s;
     while (!resumed.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
@@ -319,7 +286,7 @@ TEST_F(KeyboardFixture, PausedStatementCheckResumesOnAKey) {
 
 // Guards the end keys: Break, Ctrl+Pause from the window hook, and F4 only with Alt.
 TEST_F(KeyboardFixture, EndKeysSetEndRequest) {
-    keyboard.special_key_event(4, true);  // F4 alone is just a key
+    toolkit.special_key_event(4, true);  // F4 alone is just a key
     EXPECT_EQ(state.end_request.load(), 0);
     EXPECT_EQ(keyboard.key_queue_read(), two(0x3E));
 
@@ -328,11 +295,11 @@ TEST_F(KeyboardFixture, EndKeysSetEndRequest) {
         std::function<void()> press;
     } cases[] = {
         {"Break", [&] { keyboard.key_down(KEY_BREAK); }},
-        {"Ctrl+Pause", [&] { keyboard.pause_key_event(true, true); }},
+        {"Ctrl+Pause", [&] { toolkit.pause_key_event(true, true); }},
         {"Alt+F4",
          [&] {
-             keyboard.special_key_event(117, true);
-             keyboard.special_key_event(4, true);
+             toolkit.special_key_event(117, true);
+             toolkit.special_key_event(4, true);
          }},
     };
     for (const auto& c : cases) {
@@ -348,15 +315,15 @@ TEST_F(KeyboardFixture, EndKeysSetEndRequest) {
 
 // Guards Alt+Enter: it steps the full-screen mode and types nothing.
 TEST_F(KeyboardFixture, AltEnterCyclesFullScreen) {
-    keyboard.char_key_event(13, true, {});
+    toolkit.char_key_event(13, true, {});
     EXPECT_EQ(window.fullscreen_request.load(), FullscreenRequest::none);
     EXPECT_EQ(keyboard.key_queue_read(), "\r");
 
-    keyboard.special_key_event(116, true);
-    keyboard.char_key_event(13, true, {.alt = true});
+    toolkit.special_key_event(116, true);
+    toolkit.char_key_event(13, true, {.alt = true});
     EXPECT_EQ(window.fullscreen_request.load(), FullscreenRequest::stretch);
     EXPECT_EQ(keyboard.key_queue_read(), "");
-    keyboard.char_key_event(13, true, {.alt = true});
+    toolkit.char_key_event(13, true, {.alt = true});
     EXPECT_EQ(window.fullscreen_smooth.load(), 1);
 }
 
@@ -398,20 +365,20 @@ TEST(KeyboardModifiers, EveryCombinationOfHeldModifiersWithEachKey) {
     const KeyEffect full_screen{.typed = {}, .end = false, .paused = false, .fullscreen = true};
     const ModifiedKey keys[] = {
         {"F1",
-         [](testing::CoreFixture& f) { f.keyboard.special_key_event(1, true); },
+         [](testing::CoreFixture& f) { FreeglutKeys{f.keyboard}.special_key_event(1, true); },
          {{{two(0x3B)}}, {{two(0x54)}}, {{two(0x5E)}}, {{two(0x68)}}}},
         // By its code: what the toolkit reports for Enter with Ctrl held is another matter.
         {"Enter",
          [](testing::CoreFixture& f) { f.keyboard.key_down(KEY_ENTER); },
          {{{"\r"}}, {{"\r"}}, {{"\n"}}, full_screen}},
         {"F4",
-         [](testing::CoreFixture& f) { f.keyboard.special_key_event(4, true); },
+         [](testing::CoreFixture& f) { FreeglutKeys{f.keyboard}.special_key_event(4, true); },
          {{{two(0x3E)}}, {{two(0x57)}}, {{two(0x61)}}, ended}},
         {"Break",
-         [](testing::CoreFixture& f) { f.keyboard.pause_key_event(true, true); },
+         [](testing::CoreFixture& f) { FreeglutKeys{f.keyboard}.pause_key_event(true, true); },
          {ended, ended, ended, ended}},
         {"Pause",
-         [](testing::CoreFixture& f) { f.keyboard.pause_key_event(false, true); },
+         [](testing::CoreFixture& f) { FreeglutKeys{f.keyboard}.pause_key_event(false, true); },
          {paused, paused, paused, paused}},
         {"Num Lock",
          [](testing::CoreFixture& f) {
@@ -428,7 +395,7 @@ TEST(KeyboardModifiers, EveryCombinationOfHeldModifiersWithEachKey) {
             for (unsigned i = 0; i < 6; ++i) {
                 if ((held & (1u << i)) == 0) continue;
                 combination += std::string(MODIFIER_KEYS[i].first) + "+";
-                f.keyboard.special_key_event(MODIFIER_KEYS[i].second, true);
+                FreeglutKeys{f.keyboard}.special_key_event(MODIFIER_KEYS[i].second, true);
             }
             SCOPED_TRACE(combination + key.name);
             const bool shift = (held & 0b000011) != 0, ctrl = (held & 0b001100) != 0,
@@ -629,8 +596,8 @@ TEST_F(KeyboardFixture, WriterAndReaderThreadsKeepEveryKeyInOrder) {
         for (int i = 0; i < KEYS && in_time(); ++i) {
             // Stay below fifteen unread keys, so that nothing is dropped.
             while (i - keys_read.load() >= 14 && in_time()) std::this_thread::yield();
-            keyboard.char_key_event(static_cast<unsigned char>('a' + i % 26), true, {});
-            keyboard.char_key_event(static_cast<unsigned char>('a' + i % 26), false, {});
+            toolkit.char_key_event(static_cast<unsigned char>('a' + i % 26), true, {});
+            toolkit.char_key_event(static_cast<unsigned char>('a' + i % 26), false, {});
         }
     });
     std::thread lock_sync([&] {

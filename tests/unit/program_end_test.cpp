@@ -10,10 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/freeglut_keys.h"
 #include "tests/support/test_support.h"
 
 namespace tq {
 namespace {
+
+using testing::FreeglutKeys;
 
 using namespace std::chrono_literals;
 
@@ -115,7 +118,8 @@ TEST(ProgramEnd, NoLockOrModifierKeyAnswersThePrompt) {
     // Guards against a key that makes no queue entry ending the prompt: each modifier key,
     // each lock switched on or off, and Pause. Only the stop ends these prompts.
     const auto special = [](int key) {
-        return [key](ProgramEndFixture& f) { f.keyboard.special_key_event(key, true); };
+        return
+            [key](ProgramEndFixture& f) { FreeglutKeys{f.keyboard}.special_key_event(key, true); };
     };
     const auto lock = [](std::atomic<bool> testing::FakeKeyStates::*state, bool on) {
         return [state, on](ProgramEndFixture& f) {
@@ -136,7 +140,8 @@ TEST(ProgramEnd, NoLockOrModifierKeyAnswersThePrompt) {
         {"Num Lock off", lock(&testing::FakeKeyStates::num_lock, false)},
         {"Scroll Lock on", lock(&testing::FakeKeyStates::scroll_lock, true)},
         {"Scroll Lock off", lock(&testing::FakeKeyStates::scroll_lock, false)},
-        {"Pause", [](ProgramEndFixture& f) { f.keyboard.pause_key_event(false, true); }},
+        {"Pause",
+         [](ProgramEndFixture& f) { FreeglutKeys{f.keyboard}.pause_key_event(false, true); }},
     };
     // The prompts run side by side: each waits whole polls for nothing to happen.
     std::vector<int> end_requests(std::size(cases), -1);

@@ -1,48 +1,46 @@
-// Presentation: the window, and the newest finished frame drawn into it with OpenGL. The
-// runtime's only caller of the window toolkit; the GL work is shared with the texture
-// (frame_texture.h) and the region present (platform/region_present.h).
+// Presentation: the newest finished frame drawn into the window with OpenGL, and the
+// window fitted to it. The window itself is the backend's (window_backend.h): Presentation
+// asks it to open, redraw, resize, go full screen and present, and never names a toolkit;
+// the GL work is shared with the texture (frame_texture.h).
 //
 // THREADING: everything here runs on the main thread. open_window_and_run is start-up's
-// last step and never returns; the toolkit then calls on_display, on_reshape, the redraw
-// timer and the key callbacks. Frames arrive from the display loop through FramePool;
-// full-screen requests and the title from the program thread through WindowSettings.
+// last step and never returns; the backend's events then call window_opened, on_display,
+// on_reshape, the redraw timer and the rest. Frames arrive from the display loop through
+// FramePool; full-screen requests and the title from the program thread through
+// WindowSettings.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 
 #include "runtime/core/frame_state.h"
 #include "runtime/display/draw_plan.h"
 #include "runtime/display/frame_pool.h"
-#include "runtime/display/frame_texture.h"
 #include "runtime/display/placement.h"
 #include "runtime/display/window_size_wait.h"
-#include "runtime/input/key_input.h"
 #include "runtime/platform/dialogs.h"
-#include "runtime/platform/region_present.h"
 #include "runtime/screen/window_settings.h"
+#include "runtime/window/frame_texture.h"
+#include "runtime/window/window_backend.h"
 
 namespace tq {
 
 inline constexpr int STARTUP_WINDOW_WIDTH = 640;
 inline constexpr int STARTUP_WINDOW_HEIGHT = 400;
-inline constexpr double REDISPLAY_RATE = 60.0;
-inline constexpr int REDISPLAY_FIRST_DELAY_MS = 8;
 
 class Presentation {
   public:
-    Presentation(FrameState& state, FramePool& frames, WindowSettings& settings, Dialogs& dialogs);
+    Presentation(FrameState& state, FramePool& frames, WindowSettings& settings, Dialogs& dialogs,
+                 WindowBackend& window);
     ~Presentation();
     Presentation(const Presentation&) = delete;
     Presentation& operator=(const Presentation&) = delete;
 
-    // Initialises the toolkit, creates the window, registers the callbacks and runs the
-    // toolkit's event loop. Ends the process with status 1 when the display mode is
-    // impossible. `window_created` runs on the main thread once the window exists.
-    [[noreturn]] void open_window_and_run(int& argc, char** argv, KeyInput* keys,
-                                          const std::function<void()>& window_created);
+    // Has the backend open the window, with the title and the start-up size, and run its
+    // event loop; `events` gets its events, and hands this object its share of them.
+    [[noreturn]] void open_window_and_run(int& argc, char** argv, WindowEvents& events);
 
+    // The window exists, its context current: the size asked of it, the screen's, and the GL.
+    void window_opened(int screen_width, int screen_height);
     void on_display();
     void on_reshape(int width, int height);
     void redisplay_timer();
@@ -70,6 +68,7 @@ class Presentation {
     FramePool& frames_;
     WindowSettings& settings_;
     Dialogs& dialogs_;
+    WindowBackend& window_;
 
     std::int32_t window_width_ = STARTUP_WINDOW_WIDTH;
     std::int32_t window_height_ = STARTUP_WINDOW_HEIGHT;
@@ -86,8 +85,6 @@ class Presentation {
     // A texture that could not be made is told once: the next frames try again in silence.
     bool texture_failure_told_ = false;
     unsigned black_texture_ = 0;
-    // Looked up at the first drawing, when the window's context is current.
-    std::optional<platform::RegionPresenter> region_presenter_;
 };
 
 }  // namespace tq

@@ -10,14 +10,13 @@
 // with the display lock held: they must not call Xlib.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <span>
 #include <string_view>
 
 #include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/window/window_backend.h"
 
-namespace tq::platform {
+namespace tq::freeglut {
 
 enum class ToolkitKey { pause, break_key };
 
@@ -29,7 +28,7 @@ struct ToolkitWindowHandlers {
     // Part of the window was uncovered and must be drawn again.
     std::function<void()> exposed;
     // The focus is back; the modifier keys down at that moment.
-    std::function<void(const HeldKeyStates& down)> focus_regained;
+    std::function<void(const platform::HeldKeyStates& down)> focus_regained;
     // The root window changed size: the screen grew or shrank (a RandR change).
     std::function<void()> screen_resized;
 };
@@ -42,21 +41,12 @@ struct ToolkitWindowHandlers {
 // thread, with the toolkit's context current.
 void name_toolkit_window(std::string_view title);
 
-// What desktop shells match the window by, and the icon they show for it.
-struct ToolkitWindowIdentity {
-    // WM_CLASS's two parts.
-    std::string_view instance;
-    std::string_view class_name;
-    // In _NET_WM_ICON's layout: per image its width, its height, then 0xAARRGGBB pixels.
-    std::span<const std::uint32_t> icon;
-};
-
 // Sets WM_CLASS, _NET_WM_PID (the toolkit already sets WM_CLIENT_MACHINE, which goes with
 // it) and _NET_WM_ICON on the toolkit's window. The toolkit maps the window as it creates
 // it, so these come just after the map: docks and task lists follow a later WM_CLASS, but a
 // window manager that reads it only when it takes the window on (openbox's per-application
 // rules) does not see it. Main thread, with the toolkit's context current.
-void identify_toolkit_window(const ToolkitWindowIdentity& identity);
+void identify_toolkit_window(const WindowDesktopIdentity& identity);
 
 // True when no window manager looks after the toolkit's window. Main thread, with the
 // toolkit's context current.
@@ -69,4 +59,4 @@ bool toolkit_window_unmanaged();
 // context current.
 void fill_screen_with_toolkit_window();
 
-}  // namespace tq::platform
+}  // namespace tq::freeglut

@@ -8,7 +8,7 @@
 
 struct _XDisplay;  // Xlib's Display, kept out of the includers' names
 
-namespace tq::platform {
+namespace tq::freeglut {
 
 class RegionPresenter {
   public:
@@ -32,4 +32,4 @@ class RegionPresenter {
     CopySubBuffer copy_ = nullptr;
 };
 
-}  // namespace tq::platform
+}  // namespace tq::freeglut

@@ -1,11 +1,11 @@
-#include "runtime/platform/region_present.h"
+#include "runtime/window/freeglut/region_present.h"
 
 #include <GL/glx.h>
 
 #include <cstring>
 #include <type_traits>
 
-namespace tq::platform {
+namespace tq::freeglut {
 
 static_assert(std::is_same_v<GLXDrawable, unsigned long>);
 
@@ -23,4 +23,4 @@ RegionPresenter RegionPresenter::for_current_context() {
     return p;
 }
 
-}  // namespace tq::platform
+}  // namespace tq::freeglut

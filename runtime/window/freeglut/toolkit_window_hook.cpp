@@ -1,4 +1,4 @@
-#include "runtime/platform/toolkit_window_hook.h"
+#include "runtime/window/freeglut/toolkit_window_hook.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -14,7 +14,7 @@
 
 #include "runtime/platform/x11_modifier_keys.h"
 
-namespace tq::platform {
+namespace tq::freeglut {
 
 namespace {
 
@@ -25,7 +25,7 @@ struct Hook {
     Atom wm_protocols = None;
     Atom wm_delete_window = None;
     KeyCode pause_keycode = 0;
-    ModifierKeyCodes modifier_keys;
+    platform::ModifierKeyCodes modifier_keys;
     Window window = None;
     Window root = None;
     // The server sends the keymap right after the focus comes in.
@@ -116,7 +116,7 @@ Bool convert_keymap(Display* display, XEvent* event, xEvent* wire) {
         installed_hook->keymap_awaited = false;
         if (installed_hook->handlers.focus_regained) {
             installed_hook->handlers.focus_regained(
-                held_in_keymap(event->xkeymap.key_vector, installed_hook->modifier_keys));
+                platform::held_in_keymap(event->xkeymap.key_vector, installed_hook->modifier_keys));
         }
     }
     return keep;
@@ -170,7 +170,7 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     hook.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hook.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     hook.pause_keycode = XKeysymToKeycode(display, XK_Pause);
-    hook.modifier_keys = find_modifier_keys(display);
+    hook.modifier_keys = platform::find_modifier_keys(display);
     hook.window = glXGetCurrentDrawable();
     hook.root = DefaultRootWindow(display);
     installed_hook = &hook;
@@ -225,7 +225,7 @@ void name_toolkit_window(std::string_view title) {
                     static_cast<int>(utf8.size()));
 }
 
-void identify_toolkit_window(const ToolkitWindowIdentity& identity) {
+void identify_toolkit_window(const WindowDesktopIdentity& identity) {
     Display* display = glXGetCurrentDisplay();
     const Window window = glXGetCurrentDrawable();
     if (display == nullptr || window == None) return;
@@ -283,4 +283,4 @@ void fill_screen_with_toolkit_window() {
     XFlush(display);
 }
 
-}  // namespace tq::platform
+}  // namespace tq::freeglut

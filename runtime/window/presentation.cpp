@@ -1,51 +1,17 @@
-#include "runtime/display/presentation.h"
+#include "runtime/window/presentation.h"
 
 #include <GL/glew.h>
-// glew.h must come first.
-#include <GL/freeglut.h>
-#include <GL/glu.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <optional>
 
 #include "runtime/core/alerts.h"
 #include "runtime/platform/clock.h"
-#include "runtime/platform/process.h"
-#include "runtime/platform/region_present.h"
-#include "runtime/platform/toolkit_window_hook.h"
-#include "runtime/platform/x11_display_check.h"
 
 namespace tq {
 
 namespace {
-
-// Longer toolkit messages are cut: they are one line, and the cause comes first.
-constexpr std::size_t TOOLKIT_MESSAGE_BYTES = 512;
-
-Presentation& self(void* user_data) { return *static_cast<Presentation*>(user_data); }
-
-ToolkitModifiers toolkit_modifiers() {
-    const int m = glutGetModifiers();
-    return {(m & GLUT_ACTIVE_SHIFT) != 0, (m & GLUT_ACTIVE_CTRL) != 0, (m & GLUT_ACTIVE_ALT) != 0};
-}
-
-// The toolkit ends the process after reporting a fatal error; end it without static
-// clean-up, since the program and display-loop threads are already running.
-void on_toolkit_error(const char* format, va_list arguments, void*) {
-    std::array<char, TOOLKIT_MESSAGE_BYTES> message{};
-    std::vsnprintf(message.data(), message.size(), format, arguments);
-    platform::end_without_display(message.data());
-}
-
-void on_toolkit_warning(const char* format, va_list arguments, void*) {
-    std::fputs("tessaloquine: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputs("\n", stderr);
-}
 
 void draw_quad(GLuint texture, bool mipmapped, bool smooth, float tx0, float ty0, float tx1,
                float ty1, const WindowRect& r) {
@@ -73,91 +39,42 @@ void draw_quad(GLuint texture, bool mipmapped, bool smooth, float tx0, float ty0
 }  // namespace
 
 Presentation::Presentation(FrameState& state, FramePool& frames, WindowSettings& settings,
-                           Dialogs& dialogs)
-    : state_(state), frames_(frames), settings_(settings), dialogs_(dialogs) {}
+                           Dialogs& dialogs, WindowBackend& window)
+    : state_(state), frames_(frames), settings_(settings), dialogs_(dialogs), window_(window) {}
 
 Presentation::~Presentation() = default;
 
-void Presentation::open_window_and_run(int& argc, char** argv, KeyInput* keys,
-                                       const std::function<void()>& window_created) {
-    glutInitErrorFuncUcall(on_toolkit_error, nullptr);
-    glutInitWarningFuncUcall(on_toolkit_warning, nullptr);
-    glutInit(&argc, argv);
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(STARTUP_WINDOW_WIDTH, STARTUP_WINDOW_HEIGHT);
-    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
-        platform::end_without_display(
-            "the display offers no double-buffered RGBA mode with a depth buffer");
-    }
-    const std::string title = settings_.title_for_new_window();
-    glutCreateWindow(title.c_str());
+void Presentation::open_window_and_run(int& argc, char** argv, WindowEvents& events) {
+    window_.open_window_and_run(
+        argc, argv, {settings_.title_for_new_window(), STARTUP_WINDOW_WIDTH, STARTUP_WINDOW_HEIGHT},
+        events);
+    // Never reached: the backend's loop does not return, which a virtual call does not tell
+    // the compiler.
+    std::abort();
+}
+
+void Presentation::window_opened(int screen_width, int screen_height) {
     size_wait_.asked(STARTUP_WINDOW_WIDTH, STARTUP_WINDOW_HEIGHT, platform::clock_ms());
-    platform::name_toolkit_window(title);
-    settings_.screen_width.store(glutGet(GLUT_SCREEN_WIDTH));
-    settings_.screen_height.store(glutGet(GLUT_SCREEN_HEIGHT));
+    settings_.screen_width.store(screen_width);
+    settings_.screen_height.store(screen_height);
     state_.window_exists.store(1);
 
     const GLenum glew_status = glewInit();
     if (glew_status != GLEW_OK) {
         show_alert(dialogs_, reinterpret_cast<const char*>(glewGetErrorString(glew_status)));
     }
-
-    glutDisplayFuncUcall([](void* p) { self(p).on_display(); }, this);
-    glutTimerFuncUcall(
-        REDISPLAY_FIRST_DELAY_MS, [](int, void* p) { self(p).redisplay_timer(); }, 0, this);
-    if (keys != nullptr) {
-        glutKeyboardFuncUcall(
-            [](unsigned char key, int, int, void* k) {
-                static_cast<KeyInput*>(k)->char_key_event(key, true, toolkit_modifiers());
-            },
-            keys);
-        glutKeyboardUpFuncUcall(
-            [](unsigned char key, int, int, void* k) {
-                static_cast<KeyInput*>(k)->char_key_event(key, false, toolkit_modifiers());
-            },
-            keys);
-        glutSpecialFuncUcall(
-            [](int key, int, int, void* k) {
-                static_cast<KeyInput*>(k)->special_key_event(key, true);
-            },
-            keys);
-        glutSpecialUpFuncUcall(
-            [](int key, int, int, void* k) {
-                static_cast<KeyInput*>(k)->special_key_event(key, false);
-            },
-            keys);
-    }
-    glutReshapeFuncUcall([](int w, int h, void* p) { self(p).on_reshape(w, h); }, this);
-
-    if (window_created) window_created();
-    glutMainLoop();
-
-    // The loop returns only if the toolkit lost its window after all: treat it as closing,
-    // and wait here for the display loop to end the process.
-    state_.close_request.fetch_or(CLOSE_BUTTON);
-    for (;;) platform::sleep_ms(100);
 }
 
 void Presentation::redisplay_timer() {
-    if (auto title = settings_.take_changed_title()) {
-        glutSetWindowTitle(title->c_str());
-        platform::name_toolkit_window(*title);
-    }
+    if (auto title = settings_.take_changed_title()) window_.set_title(*title);
     // A still picture costs nothing: the window is drawn only when there is something new.
     const bool held_drawing_due =
         !window_is_current_ && frame_texture_.exists() && (state_.paused.load() & 1) == 0;
     if (frames_.has_ready_frame() ||
         settings_.fullscreen_request.load() != FullscreenRequest::none || redraw_needed_ ||
         screen_resized_ || held_drawing_due) {
-        glutPostRedisplay();
+        window_.request_redraw();
     }
-    // Re-armed for the whole interval: a sleep on the main thread here would only hold up its
-    // key events and cost a system call each time.
-    const int interval_ms = static_cast<int>(1000.0 / REDISPLAY_RATE);
-    glutTimerFuncUcall(
-        static_cast<unsigned>(interval_ms), [](int, void* p) { self(p).redisplay_timer(); }, 0,
-        this);
 }
 
 void Presentation::on_reshape(int width, int height) {
@@ -190,8 +107,7 @@ void Presentation::on_display() {
     situation.texture_holds_base = frame_texture_.holds_base_of(frame);
     situation.changed_everywhere = frame.changed.covers(frame.width, frame.height);
     situation.window_is_current = window_is_current_;
-    if (!region_presenter_) region_presenter_ = platform::RegionPresenter::for_current_context();
-    situation.regions_presentable = region_presenter_->can_present();
+    situation.regions_presentable = window_.can_present_region();
     situation.paused = (state_.paused.load() & 1) != 0;
     const DrawPlan plan = plan_drawing(situation);
     if (plan.draw) draw(frame, plan);
@@ -206,8 +122,7 @@ bool Presentation::fit_window(const DisplayFrame& frame) {
     if (screen_resized_) {
         screen_resized_ = false;
         if (settings_.fullscreen_mode.load() != FullscreenMode::off &&
-            platform::toolkit_window_unmanaged()) {
-            platform::fill_screen_with_toolkit_window();
+            window_.fit_fullscreen_to_screen()) {
             changed = true;
         }
     }
@@ -225,18 +140,14 @@ bool Presentation::fit_window(const DisplayFrame& frame) {
         ask_for_frame_size(frame, now_ms);
     } else if (*change == WindowChange::enter_fullscreen) {
         size_wait_.forget();
-        if (platform::toolkit_window_unmanaged()) {
-            platform::fill_screen_with_toolkit_window();
-        } else {
-            glutFullScreen();
-        }
+        window_.enter_fullscreen();
     }
     return true;
 }
 
 void Presentation::ask_for_frame_size(const DisplayFrame& frame, std::int64_t now_ms) {
-    glutReshapeWindow(frame.width, frame.height);
-    glutPostRedisplay();
+    window_.reshape(frame.width, frame.height);
+    window_.request_redraw();
     size_wait_.asked(frame.width, frame.height, now_ms);
 }
 
@@ -286,14 +197,14 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
         glScissor(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
         draw_frame(frame, placement);
         glDisable(GL_SCISSOR_TEST);
-        region_presenter_->present(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
+        window_.present_region(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
         window_is_current_ = true;
         return;
     }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_frame(frame, placement);
     if (placement.bars != Bars::none) paint_bars(placement);
-    if (plan.show == Show::whole) glutSwapBuffers();
+    if (plan.show == Show::whole) window_.present_whole();
     window_is_current_ = plan.show == Show::whole;
 }
 
