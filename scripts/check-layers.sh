@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a file includes a folder above its own: each folder may include only the
-# folders listed for it here, which are the layers below it (runtime/README.md). A file
-# follows the entry of its own folder or, without one, of the nearest folder above it that
-# has one; a listed folder allows its subfolders too, except a sealed one.
+# folders listed for it here, which are the layers below it (runtime/README.md). Every file
+# below these folders is checked, by the entry of its own folder or, without one, of the
+# nearest folder above it that has one, whose files it may include too; a listed folder
+# allows its subfolders, except a window backend's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,6 @@ declare -A allowed=(
     [runtime/input]="runtime/screen runtime/core runtime/platform runtime/glyphs"
     [runtime/display]="runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
     [runtime/window]="runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
-    [runtime/window/freeglut]="runtime/window runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
     [runtime/app]="runtime/window runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
     [benchmark]="runtime/app runtime/window runtime/display runtime/input runtime/devices runtime/screen runtime/core runtime/platform runtime/glyphs"
     [tests/support]="benchmark runtime"
@@ -27,11 +27,11 @@ declare -A allowed=(
     [tests/fuzz]="tests/support runtime"
 )
 
-# A window backend is its own: above it only runtime/window's interface is seen (the app
-# makes the backend through make_window_backend), and only the tests look inside.
-declare -A sealed=(
-    [runtime/window/freeglut]="tests"
-)
+# A window backend (a subfolder of runtime/window, ruled by its entry) is its own: above it
+# only runtime/window's interface is seen (the app makes the backend through
+# make_window_backend), and only the tests look inside.
+backends=runtime/window
+backend_readers="tests"
 
 # The entry that rules a folder: its own, or the nearest above it.
 rule_for() {
@@ -58,14 +58,16 @@ while IFS= read -r -d '' file; do
         done
         # A subfolder without an entry of its own is part of the folder whose entry rules it.
         [[ "$target" == "$rule" ]] && ok=true
-        for backend in "${!sealed[@]}"; do
-            if within "$target" "$backend" && ! within "$folder" "$backend"; then
+        if [[ "$target" == "$backends"/* ]]; then
+            rest=${target#"$backends"/}
+            backend=$backends/${rest%%/*}
+            if ! within "$folder" "$backend"; then
                 ok=false
-                for reader in ${sealed[$backend]}; do
+                for reader in $backend_readers; do
                     within "$folder" "$reader" && ok=true
                 done
             fi
-        done
+        fi
         # The end-to-end tests share their own rig.
         [[ "$folder" == tests/e2e* && "$target" == tests/e2e/rig ]] && ok=true
         if ! $ok; then
