@@ -7,7 +7,7 @@
 
 #include "perf/allocation_counter.h"
 #include "perf/ratio_report.h"
-#include "runtime/display/display_refresh.h"
+#include "runtime/display/display_step.h"
 #include "runtime/screen/page_memory.h"
 #include "tests/support/test_support.h"
 
@@ -21,7 +21,7 @@ struct Display : testing::CoreFixture {
     ScreenPage& page = set_mode9();
 
     Display() {
-        refresh.display_step();
+        step.display_step();
         frames.take_newest_for_showing();
     }
 };
@@ -29,7 +29,7 @@ struct Display : testing::CoreFixture {
 void BM_DisplayStepUnchangedPage(benchmark::State& bench) {
     Display display;
     const long allocations_before = bench::allocations_so_far();
-    for (auto _ : bench) display.refresh.display_step();
+    for (auto _ : bench) display.step.display_step();
     bench.counters["allocations"] =
         static_cast<double>(bench::allocations_so_far() - allocations_before);
 }
@@ -50,7 +50,7 @@ void BM_DisplayStepChangedPage(benchmark::State& bench) {
     const auto change_and_step = [&] {
         // A cube edge somewhere in the middle of the page changes colour.
         for (int x = 200; x < 400; ++x) set_pixel(display.page, x, 150, ++colour & 15);
-        display.refresh.display_step();
+        display.step.display_step();
         display.frames.take_newest_for_showing();
     };
     for (int warm_up = 0; warm_up < 3; ++warm_up) change_and_step();  // every frame gets its buffer
@@ -67,7 +67,7 @@ void BM_DisplayStepWholePageChanged(benchmark::State& bench) {
     const auto change_and_step = [&] {
         // A palette entry changes: the whole page is copied and converted.
         page_memory::store_u32(&display.page.palette->entries[1], 0xFF000000u | ++colour);
-        display.refresh.display_step();
+        display.step.display_step();
         display.frames.take_newest_for_showing();
     };
     for (int warm_up = 0; warm_up < 3; ++warm_up) change_and_step();

@@ -76,7 +76,7 @@ struct CubeFrames : tq::testing::CubeSceneFixture {
         if (frame_number > 0) scene.draw_cube(tq::flight_distance(frame_number - 1), 0);
         scene.draw_cube(tq::flight_distance(frame_number), COLOUR);
         ++frame_number;
-        refresh.display_step();
+        step.display_step();
     }
 };
 

@@ -24,7 +24,7 @@
 #include "runtime/devices/status_port.h"
 #include "runtime/devices/timer.h"
 #include "runtime/display/display_loop.h"
-#include "runtime/display/display_refresh.h"
+#include "runtime/display/display_step.h"
 #include "runtime/display/frame_pool.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/platform/clock.h"
@@ -77,14 +77,14 @@ class RuntimeCore {
     RandomNumbers random{state};
     StatusPort status_port{state, errors, program_clock, retrace};
     TextOutput text{state, errors, screen};
-    DisplayRefresh refresh;
+    DisplayStep step;
     WindowSettings window{state, handshake};
     Keyboard keyboard;
     ProgramEnd program_end{state, screen, text, keyboard, process_exit_};
     DisplayLoop display_loop{state,
                              retrace,
                              raise_intervals,
-                             refresh,
+                             step,
                              shutdown,
                              [this] { keyboard.lock_key_sync(); },
                              [this] { wake_waits_for_stop(); }};

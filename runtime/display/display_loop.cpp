@@ -8,13 +8,12 @@
 namespace tq {
 
 DisplayLoop::DisplayLoop(FrameState& state, RetraceSignal& retrace, RaiseIntervals& intervals,
-                         DisplayRefresh& refresh, Shutdown& shutdown,
-                         std::function<void()> lock_key_sync,
+                         DisplayStep& step, Shutdown& shutdown, std::function<void()> lock_key_sync,
                          std::function<void()> wake_waits_for_stop)
     : state_(state),
       retrace_(retrace),
       intervals_(intervals),
-      refresh_(refresh),
+      step_(step),
       shutdown_(shutdown),
       lock_key_sync_(std::move(lock_key_sync)),
       wake_waits_for_stop_(std::move(wake_waits_for_stop)) {}
@@ -37,8 +36,8 @@ void DisplayLoop::run() {
         if (leaves(PassPoint::after_raise)) break;
         pass_in_step = (pass_in_step + 1) % DISPLAY_PASSES_PER_STEP;
         if (pass_in_step == 0) {
-            if (state_.auto_display.load() != 0) refresh_.display_step();
-            refresh_.count_display_pass();
+            if (state_.auto_display.load() != 0) step_.display_step();
+            step_.count_display_pass();
         } else if (lock_key_sync_) {
             lock_key_sync_();
         }

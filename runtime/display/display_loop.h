@@ -13,14 +13,14 @@
 #include "runtime/core/shutdown.h"
 #include "runtime/devices/raise_intervals.h"
 #include "runtime/devices/retrace_signal.h"
-#include "runtime/display/display_refresh.h"
+#include "runtime/display/display_step.h"
 
 namespace tq {
 
 class DisplayLoop {
   public:
     DisplayLoop(FrameState& state, RetraceSignal& retrace, RaiseIntervals& intervals,
-                DisplayRefresh& refresh, Shutdown& shutdown, std::function<void()> lock_key_sync,
+                DisplayStep& step, Shutdown& shutdown, std::function<void()> lock_key_sync,
                 std::function<void()> wake_waits_for_stop);
 
     [[noreturn]] void run();
@@ -29,7 +29,7 @@ class DisplayLoop {
     FrameState& state_;
     RetraceSignal& retrace_;
     RaiseIntervals& intervals_;
-    DisplayRefresh& refresh_;
+    DisplayStep& step_;
     Shutdown& shutdown_;
     std::function<void()> lock_key_sync_;
     // Ends the retrace wait and the key wait once the stop is set, so that neither sleeps on.

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/display/display_refresh.h"
+#include "runtime/display/display_step.h"
 #include "runtime/screen/page_memory.h"
 #include "tests/support/test_seed.h"
 #include "tests/support/test_support.h"
@@ -93,8 +93,8 @@ TEST(SharedPage, AdversaryCannotPushARegionOutOfThePageAndTheLastFrameEqualsIt) 
     std::thread display([&] {
         while (steps_made.load() < steps || !program_done.load()) {
             const std::int64_t taken = f.frames.next_frame_order.load();
-            f.refresh.display_step();
-            f.refresh.count_display_pass();
+            f.step.display_step();
+            f.step.count_display_pass();
             if (!frames_inside(f.frames)) outside.fetch_add(1);
             // Only the steps that read the page count; a mode change holds the others off.
             if (f.frames.next_frame_order.load() != taken) steps_made.fetch_add(1);
@@ -172,7 +172,7 @@ TEST(SharedPage, AdversaryCannotPushARegionOutOfThePageAndTheLastFrameEqualsIt) 
     EXPECT_EQ(f.state.pending_error.load(), 0u) << seed;
     EXPECT_TRUE(f.dialogs.shown.empty()) << seed;
     // The program has stopped: the next step brings the frame up to the page exactly.
-    f.refresh.display_step();
+    f.step.display_step();
     const FrameChoice last = f.frames.take_newest_for_showing();
     ASSERT_NE(last.index, NO_FRAME);
     const DisplayFrame& frame = f.frames.frame(last.index);
@@ -180,8 +180,8 @@ TEST(SharedPage, AdversaryCannotPushARegionOutOfThePageAndTheLastFrameEqualsIt) 
     ASSERT_EQ(frame.width, page.width);
     ASSERT_EQ(frame.height, page.height);
     std::vector<std::uint32_t> expected(static_cast<std::size_t>(page.width) * page.height);
-    DisplayRefresh::convert_indexed(page.pixels, page.palette->entries.data(), expected.data(),
-                                    expected.size());
+    DisplayStep::convert_indexed(page.pixels, page.palette->entries.data(), expected.data(),
+                                 expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.buffer.get())) << seed;
 }
 

@@ -1,4 +1,4 @@
-#include "runtime/display/display_refresh.h"
+#include "runtime/display/display_step.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@ using testing::CoreFixture;
 
 struct DisplayFixture : ::testing::Test, CoreFixture {
     // The frame the last step made ready, or null when it built nothing.
-    const DisplayFrame* step() {
+    const DisplayFrame* run_step() {
         const std::int64_t before = frames.next_frame_order.load();
-        refresh.display_step();
+        step.display_step();
         for (const DisplayFrame& f : frames.all_frames()) {
             if (f.order.load() == before && f.state.load() == FrameStatus::ready) return &f;
         }
@@ -38,7 +38,7 @@ struct DisplayFixture : ::testing::Test, CoreFixture {
 
 // The start-up screen must present as a black 640x400 picture.
 TEST_F(DisplayFixture, BlankStartupPageIsBlack640x400) {
-    const DisplayFrame* frame = step();
+    const DisplayFrame* frame = run_step();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->width, 640);
     EXPECT_EQ(frame->height, 400);
@@ -49,10 +49,10 @@ TEST_F(DisplayFixture, BlankStartupPageIsBlack640x400) {
 // An unchanged page must cost no frame, yet the window must learn that a step happened.
 TEST_F(DisplayFixture, UnchangedPageBuildsNothingButOrderAdvances) {
     set_mode9();
-    ASSERT_NE(step(), nullptr);
+    ASSERT_NE(run_step(), nullptr);
     show_newest();
     const std::int64_t latest = frames.latest_frame_order.load();
-    EXPECT_EQ(step(), nullptr);
+    EXPECT_EQ(run_step(), nullptr);
     EXPECT_EQ(frames.latest_frame_order.load(), latest + 1);
     int free_frames = 0;
     for (const DisplayFrame& f : frames.all_frames())
@@ -63,31 +63,31 @@ TEST_F(DisplayFixture, UnchangedPageBuildsNothingButOrderAdvances) {
 // Each of these changes must produce a new frame showing it.
 TEST_F(DisplayFixture, ChangesThatBuildAFrame) {
     ScreenPage& page = set_mode9();
-    ASSERT_NE(step(), nullptr);
+    ASSERT_NE(run_step(), nullptr);
 
     page_memory::store_byte(page.pixels + 5 * 640 + 7, 12);
-    const DisplayFrame* pixel = step();
+    const DisplayFrame* pixel = run_step();
     ASSERT_NE(pixel, nullptr) << "pixel change";
     EXPECT_EQ(pixel->buffer[5 * 640 + 7], 0xFFFF5555u);
 
     page_memory::store_u32(&page.palette->entries[0], 0xFF123456u);
-    const DisplayFrame* palette = step();
+    const DisplayFrame* palette = run_step();
     ASSERT_NE(palette, nullptr) << "palette-only change";
     EXPECT_EQ(palette->buffer[0], 0xFF123456u);
 
     handshake.force_new_frame.store(true);
-    ASSERT_NE(step(), nullptr) << "forced";
+    ASSERT_NE(run_step(), nullptr) << "forced";
     EXPECT_FALSE(handshake.force_new_frame.load());
-    EXPECT_EQ(step(), nullptr);
+    EXPECT_EQ(run_step(), nullptr);
 }
 
 // A mode change swaps the page: the next step must build even if it looks the same.
 TEST_F(DisplayFixture, ModeChangeForcesABuild) {
     set_mode9();
-    ASSERT_NE(step(), nullptr);
+    ASSERT_NE(run_step(), nullptr);
     screen.set_screen_mode(MODE_TEXT, 0, 0, ModeGiven::mode);
     set_mode9();
-    const DisplayFrame* frame = step();
+    const DisplayFrame* frame = run_step();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->height, 350);
 }
@@ -101,25 +101,25 @@ TEST(ConvertIndexed, MatchesPlainLookup) {
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<std::uint8_t>(i % 37 == 0 ? 200 + i % 50 : i % 16);
     std::vector<std::uint32_t> out(pixels.size());
-    DisplayRefresh::convert_indexed(pixels.data(), palette.data(), out.data(), pixels.size());
+    DisplayStep::convert_indexed(pixels.data(), palette.data(), out.data(), pixels.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(out[i], palette[pixels[i]]) << i;
 }
 
 // With two frames ready and one shown, the older ready one is overwritten, the newer kept.
 TEST_F(DisplayFixture, OlderReadyFrameIsReusedWhenNoneIsFree) {
     ScreenPage& page = set_mode9();
-    ASSERT_NE(step(), nullptr);
+    ASSERT_NE(run_step(), nullptr);
     show_newest();
     page_memory::store_byte(page.pixels, 1);
-    const DisplayFrame* older = step();
+    const DisplayFrame* older = run_step();
     page_memory::store_byte(page.pixels, 2);
-    const DisplayFrame* newer = step();
+    const DisplayFrame* newer = run_step();
     ASSERT_NE(older, nullptr);
     ASSERT_NE(newer, nullptr);
     const std::int64_t newer_order = newer->order.load();
 
     page_memory::store_byte(page.pixels, 3);
-    const DisplayFrame* reused = step();
+    const DisplayFrame* reused = run_step();
     EXPECT_EQ(reused, older);
     EXPECT_EQ(newer->state.load(), FrameStatus::ready);
     EXPECT_EQ(newer->order.load(), newer_order);
@@ -130,7 +130,7 @@ TEST_F(DisplayFixture, ModeChangeAskedIsGrantedAndNothingBuilt) {
     set_mode9();
     handshake.mode_change_state.store(ModeChange::asked);
     const std::int64_t next = frames.next_frame_order.load();
-    refresh.display_step();
+    step.display_step();
     EXPECT_EQ(handshake.mode_change_state.load(), ModeChange::granted);
     EXPECT_EQ(frames.next_frame_order.load(), next);
     for (const DisplayFrame& f : frames.all_frames()) EXPECT_EQ(f.state.load(), FrameStatus::free);
@@ -138,12 +138,12 @@ TEST_F(DisplayFixture, ModeChangeAskedIsGrantedAndNothingBuilt) {
 
 // A text cell change repaints that cell on top of the previous picture.
 TEST_F(DisplayFixture, TextCellChangeRepaintsTheCell) {
-    ASSERT_NE(step(), nullptr);
+    ASSERT_NE(run_step(), nullptr);
     show_newest();
     ScreenPage& page = *screen.visible_page();
     page_memory::store_byte(page.pixels + (2 * 80 + 3) * 2, 'A');
     page_memory::store_byte(page.pixels + (2 * 80 + 3) * 2 + 1, 0x1E);  // yellow on blue
-    const DisplayFrame* frame = step();
+    const DisplayFrame* frame = run_step();
     ASSERT_NE(frame, nullptr);
     const GlyphTables& glyphs = screen.glyphs();
     const std::uint8_t* glyph = glyphs.rows(16, 'A');
@@ -176,20 +176,20 @@ TEST_F(DisplayFixture, PrintingOnATextPageWhileDisplayStepsRun) {
         printing.store(false);
     });
     while (printing.load()) {
-        step();
+        run_step();
         show_newest();
-        refresh.count_display_pass();
+        step.count_display_pass();
         steps.store(steps.load() + 1);
     }
     printer.join();
-    step();
+    run_step();
     const FrameChoice shown = frames.take_newest_for_showing();
     ASSERT_NE(shown.index, NO_FRAME);
 
     // The same page converted from nothing.
     DisplayHandshake fresh_handshake;
     FramePool fresh_frames;
-    DisplayRefresh fresh{screen, fresh_handshake, fresh_frames, dialogs};
+    DisplayStep fresh{screen, fresh_handshake, fresh_frames, dialogs};
     fresh.display_step();
     const FrameChoice reference = fresh_frames.take_newest_for_showing();
     ASSERT_NE(reference.index, NO_FRAME);
@@ -222,11 +222,11 @@ TEST_F(DisplayFixture, FramesBuiltFromChangesEqualFullConversionsOfThePage) {
         }
         if (random() % 40 == 0)
             page_memory::store_u32(&page.palette->entries[3], 0xFF000000u | random());
-        const DisplayFrame* built = step();
+        const DisplayFrame* built = run_step();
         if (built == nullptr) continue;
         std::vector<std::uint32_t> expected(640 * 350);
-        DisplayRefresh::convert_indexed(page.pixels, page.palette->entries.data(), expected.data(),
-                                        expected.size());
+        DisplayStep::convert_indexed(page.pixels, page.palette->entries.data(), expected.data(),
+                                     expected.size());
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), built->buffer.get()));
         // The consumer shows this one only now and then, as a busy window would.
         if (random() % 3 == 0) continue;

@@ -1,4 +1,4 @@
-#include "runtime/display/display_refresh.h"
+#include "runtime/display/display_step.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,18 +11,18 @@
 
 namespace tq {
 
-DisplayRefresh::DisplayRefresh(Screen& screen, DisplayHandshake& handshake, FramePool& frames,
-                               Dialogs& dialogs)
+DisplayStep::DisplayStep(Screen& screen, DisplayHandshake& handshake, FramePool& frames,
+                         Dialogs& dialogs)
     : screen_(screen), handshake_(handshake), frames_(frames), dialogs_(dialogs) {}
 
-void DisplayRefresh::answer_mode_change() {
+void DisplayStep::answer_mode_change() {
     if (handshake_.mode_change_state.load() == ModeChange::asked) {
         handshake_.mode_change_state.store(ModeChange::granted);
         std::this_thread::yield();
     }
 }
 
-void DisplayRefresh::display_step() {
+void DisplayStep::display_step() {
     answer_mode_change();
     if (handshake_.mode_change_state.load() == ModeChange::idle) {
         const int index = frames_.take_for_writing();
@@ -50,7 +50,7 @@ void DisplayRefresh::display_step() {
 }
 
 // A buffer that cannot be had skips this frame; the next display pass tries again.
-bool DisplayRefresh::prepare_buffer(DisplayFrame& frame, int width, int height) {
+bool DisplayStep::prepare_buffer(DisplayFrame& frame, int width, int height) {
     const std::int64_t needed = std::int64_t{width} * height * 4;
     if (frame.capacity < needed) {
         frame.buffer.reset();
@@ -64,8 +64,8 @@ bool DisplayRefresh::prepare_buffer(DisplayFrame& frame, int width, int height) 
     return true;
 }
 
-bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, int width,
-                                   int height) {
+bool DisplayStep::build_indexed(const ScreenPage& page, DisplayFrame& frame, int width,
+                                int height) {
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
     const std::size_t e =
         std::min<std::size_t>(std::size_t{1} << std::min<int>(page.pixel_bits, 8), 256);
@@ -119,7 +119,7 @@ bool DisplayRefresh::build_indexed(const ScreenPage& page, DisplayFrame& frame, 
     return true;
 }
 
-void DisplayRefresh::copy_page_rect(const ScreenPage& page, const PixelRect& rect) {
+void DisplayStep::copy_page_rect(const ScreenPage& page, const PixelRect& rect) {
     const auto row_bytes = static_cast<std::size_t>(page.width);
     if (rect.covers(page.width, page.height)) {
         page_memory::copy_out(pixel_copy_.get(), page.pixels, row_bytes * page.height);
@@ -132,8 +132,8 @@ void DisplayRefresh::copy_page_rect(const ScreenPage& page, const PixelRect& rec
     }
 }
 
-void DisplayRefresh::convert_indexed_rect(const std::uint8_t* pixels, const Colour* palette,
-                                          std::uint32_t* out, int width, const PixelRect& rect) {
+void DisplayStep::convert_indexed_rect(const std::uint8_t* pixels, const Colour* palette,
+                                       std::uint32_t* out, int width, const PixelRect& rect) {
     const std::array<std::uint64_t, 256> pairs = colour_pairs(palette);
     if (rect.x0 == 0 && rect.x1 == width - 1) {
         // Whole rows lie one after another: one run.
@@ -149,14 +149,14 @@ void DisplayRefresh::convert_indexed_rect(const std::uint8_t* pixels, const Colo
     }
 }
 
-void DisplayRefresh::convert_indexed(const std::uint8_t* pixels, const Colour* palette,
-                                     std::uint32_t* out, std::size_t n) {
+void DisplayStep::convert_indexed(const std::uint8_t* pixels, const Colour* palette,
+                                  std::uint32_t* out, std::size_t n) {
     convert_run(pixels, palette, colour_pairs(palette), out, n);
 }
 
 // Sixteen-colour pages hold only indexes below 16, so two pixels at a time go through a
 // 256-entry table of colour pairs; any larger index takes the plain per-pixel path.
-std::array<std::uint64_t, 256> DisplayRefresh::colour_pairs(const Colour* palette) {
+std::array<std::uint64_t, 256> DisplayStep::colour_pairs(const Colour* palette) {
     std::array<std::uint64_t, 256> pairs;
     for (std::size_t i = 0; i < 256; ++i) {
         pairs[i] = std::uint64_t{palette[i & 15]} | std::uint64_t{palette[i >> 4]} << 32;
@@ -164,9 +164,9 @@ std::array<std::uint64_t, 256> DisplayRefresh::colour_pairs(const Colour* palett
     return pairs;
 }
 
-void DisplayRefresh::convert_run(const std::uint8_t* pixels, const Colour* palette,
-                                 const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out,
-                                 std::size_t n) {
+void DisplayStep::convert_run(const std::uint8_t* pixels, const Colour* palette,
+                              const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out,
+                              std::size_t n) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t eight;
@@ -184,8 +184,7 @@ void DisplayRefresh::convert_run(const std::uint8_t* pixels, const Colour* palet
     for (; i < n; ++i) out[i] = palette[pixels[i]];
 }
 
-bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int width,
-                                int height) {
+bool DisplayStep::build_text(const ScreenPage& page, DisplayFrame& frame, int width, int height) {
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height * 2;
     TextPageFacts facts;
     facts.copy_fits = n == cell_copy_size_;
@@ -266,8 +265,8 @@ bool DisplayRefresh::build_text(const ScreenPage& page, DisplayFrame& frame, int
     return true;
 }
 
-void DisplayRefresh::paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row,
-                                std::uint8_t code, std::uint8_t attribute, bool blink_phase) {
+void DisplayStep::paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row,
+                             std::uint8_t code, std::uint8_t attribute, bool blink_phase) {
     const int cell_width = font_width(page.font);
     const int cell_height = font_height(page.font);
     const std::uint8_t* glyph = screen_.glyphs().rows(page.font, code);

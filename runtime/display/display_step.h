@@ -26,10 +26,9 @@
 
 namespace tq {
 
-class DisplayRefresh {
+class DisplayStep {
   public:
-    DisplayRefresh(Screen& screen, DisplayHandshake& handshake, FramePool& frames,
-                   Dialogs& dialogs);
+    DisplayStep(Screen& screen, DisplayHandshake& handshake, FramePool& frames, Dialogs& dialogs);
 
     void display_step();
     // Counted after every display pass; bit 3 is the blink and cursor phase of text pages.
