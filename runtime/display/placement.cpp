@@ -7,12 +7,11 @@ namespace tq {
 
 Placement compute_placement(std::int32_t fw, std::int32_t fh, std::int32_t ww, std::int32_t wh,
                             FullscreenMode fullscreen_mode, bool fullscreen_smooth) {
+    const FullscreenModeFacts& mode = facts_of(fullscreen_mode);
     Placement p;
-    if (fullscreen_mode != FullscreenMode::off) {
-        p.scaled = true;
-        p.keep_aspect = fullscreen_mode == FullscreenMode::square;
-        p.smooth = fullscreen_smooth;
-    }
+    p.scaled = mode.scaled;
+    p.keep_aspect = mode.keep_aspect;
+    p.smooth = mode.scaled && fullscreen_smooth;
     if (fw == ww && fh == wh) {
         p.right = fw - 1;
         p.bottom = fh - 1;

@@ -2,10 +2,22 @@
 
 namespace tq {
 
+const FullscreenModeFacts& facts_of(FullscreenMode mode) {
+    for (const FullscreenModeFacts& facts : FULLSCREEN_MODES) {
+        if (facts.mode == mode) return facts;
+    }
+    return FULLSCREEN_MODES[0];
+}
+
+FullscreenMode mode_for_method(std::int32_t method) {
+    for (const FullscreenModeFacts& facts : FULLSCREEN_MODES) {
+        if (facts.method == method) return facts.mode;
+    }
+    return FullscreenMode::stretch;
+}
+
 void WindowSettings::set_fullscreen(std::int32_t method, FlagSet<FullscreenGiven> given) {
-    const FullscreenMode mode = method == FULLSCREEN_METHOD_WINDOWED ? FullscreenMode::off
-                                : method == FULLSCREEN_METHOD_SQUARE ? FullscreenMode::square
-                                                                     : FullscreenMode::stretch;
+    const FullscreenMode mode = mode_for_method(method);
     fullscreen_smooth.store(given.has(FullscreenGiven::smooth) ? 1 : 0);
     // An earlier request still pending is carried out when the mode is already in effect.
     if (mode != fullscreen_mode.load()) fullscreen_request.store(request_for(mode));

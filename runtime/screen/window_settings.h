@@ -43,6 +43,25 @@ inline constexpr std::int32_t FULLSCREEN_METHOD_WINDOWED = 1;
 inline constexpr std::int32_t FULLSCREEN_METHOD_STRETCH = 2;
 inline constexpr std::int32_t FULLSCREEN_METHOD_SQUARE = 3;
 
+// What each mode is: the method that asks for it, and how it places the frame in the window.
+// A mode is a row here and rows in the Alt+Enter cycle (next_fullscreen_step).
+struct FullscreenModeFacts {
+    FullscreenMode mode;
+    std::int32_t method;
+    // Scaled to the window, smoothed when asked; else shown pixel for pixel.
+    bool scaled;
+    // Scaled with square pixels, bars beside it.
+    bool keep_aspect;
+};
+inline constexpr FullscreenModeFacts FULLSCREEN_MODES[] = {
+    {FullscreenMode::off, FULLSCREEN_METHOD_WINDOWED, false, false},
+    {FullscreenMode::stretch, FULLSCREEN_METHOD_STRETCH, true, false},
+    {FullscreenMode::square, FULLSCREEN_METHOD_SQUARE, true, true},
+};
+const FullscreenModeFacts& facts_of(FullscreenMode mode);
+// The mode set_fullscreen's method asks for.
+FullscreenMode mode_for_method(std::int32_t method);
+
 // `given` flag of set_fullscreen.
 enum class FullscreenGiven : std::int32_t { none = 0, smooth = 1 };
 template <>

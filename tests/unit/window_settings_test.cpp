@@ -126,6 +126,21 @@ TEST(CycleFullscreen, StepsFromAPendingRequest) {
     EXPECT_EQ(s.window.fullscreen_smooth.load(), 1);
 }
 
+// A mode without its row would borrow another mode's facts, and a method shared by two rows
+// would ask for the first.
+TEST(FullscreenModes, EachModeHasOneRowAndItsMethodAsksForIt) {
+    for (const FullscreenMode mode :
+         {FullscreenMode::off, FullscreenMode::stretch, FullscreenMode::square}) {
+        int rows = 0;
+        for (const FullscreenModeFacts& facts : FULLSCREEN_MODES) rows += facts.mode == mode;
+        EXPECT_EQ(rows, 1) << static_cast<int>(mode);
+        EXPECT_EQ(facts_of(mode).mode, mode);
+        EXPECT_EQ(mode_for_method(facts_of(mode).method), mode);
+    }
+    EXPECT_FALSE(facts_of(FullscreenMode::off).scaled);
+    EXPECT_TRUE(facts_of(FullscreenMode::square).keep_aspect);
+}
+
 // set_fullscreen: the methods, smoothing, and a pending request kept when the mode asked
 // for is already in effect.
 TEST(SetFullscreen, RequestsAndSmoothing) {
