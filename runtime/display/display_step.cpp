@@ -64,6 +64,15 @@ bool DisplayStep::prepare_buffer(DisplayFrame& frame, int width, int height) {
     return true;
 }
 
+// A page of another size gets a copy of its size; one that cannot be had is forgotten, so
+// that the next step tries again.
+bool DisplayStep::replace_copy(std::unique_ptr<std::uint8_t[]>& copy, std::size_t& copy_size,
+                               std::size_t n) {
+    copy.reset(new (std::nothrow) std::uint8_t[n]);
+    copy_size = copy ? n : 1;
+    return copy != nullptr;
+}
+
 bool DisplayStep::build_indexed(const ScreenPage& page, DisplayFrame& frame, int width,
                                 int height) {
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
@@ -78,12 +87,7 @@ bool DisplayStep::build_indexed(const ScreenPage& page, DisplayFrame& frame, int
     PageFacts facts;
     facts.copy_fits = n == pixel_copy_size_;
     if (!facts.copy_fits) {
-        pixel_copy_.reset(new (std::nothrow) std::uint8_t[n]);
-        if (!pixel_copy_) {
-            pixel_copy_size_ = 1;
-            return false;
-        }
-        pixel_copy_size_ = n;
+        if (!replace_copy(pixel_copy_, pixel_copy_size_, n)) return false;
     } else {
         facts.palette_changed =
             !std::equal(palette.begin(), palette.begin() + e, palette_copy_.begin());
@@ -188,14 +192,7 @@ bool DisplayStep::build_text(const ScreenPage& page, DisplayFrame& frame, int wi
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height * 2;
     TextPageFacts facts;
     facts.copy_fits = n == cell_copy_size_;
-    if (!facts.copy_fits) {
-        cell_copy_.reset(new (std::nothrow) std::uint8_t[n]);
-        if (!cell_copy_) {
-            cell_copy_size_ = 1;
-            return false;
-        }
-        cell_copy_size_ = n;
-    }
+    if (!facts.copy_fits && !replace_copy(cell_copy_, cell_copy_size_, n)) return false;
     facts.last_frame_valid = handshake_.last_frame_valid.load();
     const Colour* palette = page.palette->entries.data();
     if (palette_comparison_decides(facts)) {

@@ -43,6 +43,8 @@ class DisplayStep {
 
   private:
     [[nodiscard]] bool prepare_buffer(DisplayFrame& frame, int width, int height);
+    [[nodiscard]] static bool replace_copy(std::unique_ptr<std::uint8_t[]>& copy,
+                                           std::size_t& copy_size, std::size_t n);
     [[nodiscard]] bool build_indexed(const ScreenPage& page, DisplayFrame& frame, int width,
                                      int height);
     void copy_page_rect(const ScreenPage& page, const PixelRect& rect);
