@@ -192,9 +192,7 @@ void Keyboard::key_down(std::int32_t code) {
 void Keyboard::handle_key_down(std::int32_t code) {
     if (code == 0) code = KEY_NUL;
     held_keys_.insert(code);
-    const HeldModifiers modifiers{.shift = held(KEY_LEFT_SHIFT) || held(KEY_RIGHT_SHIFT),
-                                  .ctrl = held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL),
-                                  .alt = held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT)};
+    const HeldModifiers modifiers = held_modifiers();
     switch (system_key_action(code, modifiers, (state_.paused.load() & 1) != 0)) {
         case SystemKeyAction::end:
             state_.end_request.store(1);
@@ -212,7 +210,7 @@ void Keyboard::handle_key_down(std::int32_t code) {
         case SystemKeyAction::queue:
             break;
     }
-    if (const std::optional<KeyEntry> entry = translate_key(code, held_column())) {
+    if (const std::optional<KeyEntry> entry = translate_key(code, column_of(modifiers))) {
         static_cast<void>(queue_.push(*entry));  // a full queue drops the key silently
     }
 }
@@ -227,10 +225,17 @@ bool Keyboard::is_held(std::int32_t code) {
     return held(code);
 }
 
-KeyColumn Keyboard::held_column() const {
-    if (held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT)) return KeyColumn::alt;
-    if (held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL)) return KeyColumn::ctrl;
-    if (held(KEY_LEFT_SHIFT) || held(KEY_RIGHT_SHIFT)) return KeyColumn::shift;
+HeldModifiers Keyboard::held_modifiers() const {
+    return {.shift = held(KEY_LEFT_SHIFT) || held(KEY_RIGHT_SHIFT),
+            .ctrl = held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL),
+            .alt = held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT)};
+}
+
+// Alt's column wins over Ctrl's, Ctrl's over Shift's.
+KeyColumn Keyboard::column_of(HeldModifiers modifiers) {
+    if (modifiers.alt) return KeyColumn::alt;
+    if (modifiers.ctrl) return KeyColumn::ctrl;
+    if (modifiers.shift) return KeyColumn::shift;
     return KeyColumn::none;
 }
 

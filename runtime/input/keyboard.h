@@ -22,6 +22,7 @@
 #include <string>
 
 #include "runtime/core/frame_state.h"
+#include "runtime/input/system_keys.h"
 #include "runtime/platform/x11_keyboard_state.h"
 #include "runtime/screen/window_settings.h"
 
@@ -130,7 +131,8 @@ class Keyboard {
     void key_event(std::int32_t code, bool pressed);
     void handle_key_down(std::int32_t code);
     bool held(std::int32_t code) const { return held_keys_.count(code) != 0; }
-    KeyColumn held_column() const;
+    HeldModifiers held_modifiers() const;
+    static KeyColumn column_of(HeldModifiers modifiers);
 
     FrameState& state_;
     std::atomic<std::uint32_t>& sleep_break_;
