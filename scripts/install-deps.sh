@@ -3,7 +3,7 @@
 # "test" adds what the tests and benchmarks need.
 set -euo pipefail
 
-packages=(build-essential cmake freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev)
+packages=(build-essential cmake ccache freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev)
 if [[ "${1:-build}" == test ]]; then
     packages+=(xvfb xauth openbox i3-wm libxtst-dev libxrandr-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
         nlohmann-json3-dev)
