@@ -9,7 +9,7 @@ RuntimeCore::RuntimeCore(const CoreOutside& outside)
       program_clock(outside.clock, retrace),
       errors(state, outside.dialogs, process_exit_, program_clock),
       timer(state, errors, outside.clock, sleep_break),
-      step(screen, handshake, frames, outside.dialogs),
+      step(screen, handshake, frames, outside.dialogs, &raised_part_page),
       keyboard(state, sleep_break, window, outside.key_states) {}
 
 ProgramServices RuntimeCore::program_services() {

@@ -26,6 +26,7 @@
 #include "runtime/display/display_loop.h"
 #include "runtime/display/display_step.h"
 #include "runtime/display/frame_pool.h"
+#include "runtime/display/raised_part_page.h"
 #include "runtime/input/keyboard.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dialogs.h"
@@ -75,7 +76,9 @@ class RuntimeCore {
     LineDrawing lines{state, errors, screen};
     Timer timer;
     RandomNumbers random{state};
-    StatusPort status_port{state, errors, program_clock, retrace};
+    // The page a second report of the port ends, for the display step (program thread).
+    RaisedPartPage raised_part_page{screen};
+    StatusPort status_port{state, errors, program_clock, retrace, &raised_part_page};
     TextOutput text{state, errors, screen};
     DisplayStep step;
     WindowSettings window{state, handshake};

@@ -12,8 +12,8 @@ bool outside_mask_range(std::int32_t mask) { return mask > 65535 || mask < -3276
 }  // namespace
 
 StatusPort::StatusPort(FrameState& state, ErrorTrap& errors, ProgramClock& clock,
-                       RaiseSource& retrace)
-    : state_(state), errors_(errors), clock_(clock), retrace_(retrace) {}
+                       RaiseSource& retrace, SecondReportListener* listener)
+    : state_(state), errors_(errors), clock_(clock), retrace_(retrace), listener_(listener) {}
 
 std::int32_t StatusPort::read_port(std::int32_t port) {
     port_unsupported_ = 0;
@@ -38,7 +38,10 @@ std::int32_t StatusPort::read_status() {
     }
     if (second_report_owed_) {
         second_report_owed_ = false;
-        if (clock_.running_us() - first_report_us_ < RETRACE_RAISED_US) return RETRACE_BIT;
+        if (clock_.running_us() - first_report_us_ < RETRACE_RAISED_US) {
+            if (listener_ != nullptr) listener_->second_report_given();
+            return RETRACE_BIT;
+        }
     }
     if (raises == reported_raises_) return 0;
     // Every raise of a pause since the last report came after it (the program was held, so

@@ -12,7 +12,10 @@
 // - A raise made before the program's first status read is not reported: there was no
 //   earlier read for it to have come since.
 // So a frame of the form draw, wait, erase, wait spends each interval with its picture drawn:
-// the first wait sleeps until a raise and the second ends at once on the raised part.
+// the first wait sleeps until a raise and the second ends at once on the raised part. A
+// frame made late can turn that over for good: the second wait then sleeps, and the first
+// ends at once, its drawing erased within the raised part. A second report is therefore told
+// to the one who keeps the page it ends (SecondReportListener), before the program goes on.
 //
 // THREADING: read_port and wait_port run on the program thread, and so does everything the
 // reads keep. The display loop only raises; a waiting program thread sleeps until a raise
@@ -40,9 +43,20 @@ enum class WaitGiven : std::int32_t { none = 0, xor_mask = 1 };
 template <>
 inline constexpr bool is_flag<WaitGiven> = true;
 
+// Told, on the program thread, of each second report: the page as it stands was finished
+// within the raised part and may be changed the moment the read returns.
+class SecondReportListener {
+  public:
+    virtual void second_report_given() = 0;
+
+  protected:
+    ~SecondReportListener() = default;
+};
+
 class StatusPort {
   public:
-    StatusPort(FrameState& state, ErrorTrap& errors, ProgramClock& clock, RaiseSource& retrace);
+    StatusPort(FrameState& state, ErrorTrap& errors, ProgramClock& clock, RaiseSource& retrace,
+               SecondReportListener* listener = nullptr);
 
     // Reports each raise of the retrace twice at most, as above. Does not obey a pending
     // error: only wait_port looks.
@@ -68,6 +82,7 @@ class StatusPort {
     ErrorTrap& errors_;
     ProgramClock& clock_;
     RaiseSource& retrace_;
+    SecondReportListener* listener_;
     std::int32_t port_unsupported_ = 0;
 
     bool reads_started_ = false;

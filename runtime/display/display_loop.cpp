@@ -2,6 +2,7 @@
 
 #include "runtime/core/program_life.h"
 #include "runtime/core/retrace_timing.h"
+#include "runtime/display/step_cadence.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/process.h"
 
@@ -21,8 +22,7 @@ DisplayLoop::DisplayLoop(FrameState& state, RetraceSignal& retrace, RaiseInterva
 void DisplayLoop::run() {
     // The pass is timed by its sleeps, and the benchmark's result counts passes.
     platform::sleep_precisely_on_this_thread();
-    // The first pass is a display pass.
-    int pass_in_step = DISPLAY_PASSES_PER_STEP - 1;
+    StepCadence cadence;
     const auto leaves = [this](PassPoint at) {
         return display_loop_leaves(at, state_.close_request.load() != 0,
                                    state_.end_request.load() != 0);
@@ -34,13 +34,15 @@ void DisplayLoop::run() {
         retrace_.raise();
         platform::sleep_ms(RETRACE_RAISED_MS);
         if (leaves(PassPoint::after_raise)) break;
-        pass_in_step = (pass_in_step + 1) % DISPLAY_PASSES_PER_STEP;
-        if (pass_in_step == 0) {
-            if (state_.auto_display.load() != 0) step_.display_step();
-            step_.count_display_pass();
-        } else if (lock_key_sync_) {
-            lock_key_sync_();
+        bool built = false;
+        if (cadence.step_due()) {
+            // Without auto display the program shows its pages itself: the cadence stays.
+            built = state_.auto_display.load() == 0 || step_.display_step();
+            cadence.step_ran(built);
         }
+        step_.count_display_pass();
+        // A pass that built no picture has the time for the lock keys' round trip.
+        if (!built && lock_key_sync_) lock_key_sync_();
     }
     shutdown_.shutdown_process(wake_waits_for_stop_);
 }

@@ -1,8 +1,9 @@
 // The display loop: the runtime's screen clock. A pass sleeps the retrace period's quiet
-// part, raises the retrace, sleeps its raised part (retrace_timing.h), and then either runs
-// the display step (every second pass, starting with the first) or synchronises the lock
-// keys. It leaves only into the shutdown, on a close or an
-// end request (program_life.h).
+// part, raises the retrace, sleeps its raised part (retrace_timing.h), then runs the display
+// step when the cadence says so (step_cadence.h: every second pass, starting with the first,
+// and the pass after a step that built nothing), and synchronises the lock keys on every
+// pass that built no picture. It leaves only into the shutdown, on a close or an end request
+// (program_life.h).
 //
 // THREADING: run() is the body of the display-loop thread.
 #pragma once

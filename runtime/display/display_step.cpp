@@ -12,26 +12,31 @@
 namespace tq {
 
 DisplayStep::DisplayStep(Screen& screen, DisplayHandshake& handshake, FramePool& frames,
-                         Dialogs& dialogs)
-    : screen_(screen), handshake_(handshake), frames_(frames), dialogs_(dialogs) {}
+                         Dialogs& dialogs, RaisedPartPage* raised_part_page)
+    : screen_(screen),
+      handshake_(handshake),
+      frames_(frames),
+      dialogs_(dialogs),
+      raised_part_page_(raised_part_page) {}
 
 void DisplayStep::answer_mode_change() {
     if (handshake_.mode_change_state.load() == ModeChange::asked) {
+        if (raised_part_page_ != nullptr) raised_part_page_->forget();
         handshake_.mode_change_state.store(ModeChange::granted);
         std::this_thread::yield();
     }
 }
 
-void DisplayStep::display_step() {
+bool DisplayStep::display_step() {
     answer_mode_change();
+    bool built = false;
     if (handshake_.mode_change_state.load() == ModeChange::idle) {
         const int index = frames_.take_for_writing();
         if (index == NO_FRAME) {
             show_alert(dialogs_, "Software frame buffer: Failed to find available frame");
-            return;
+            return false;
         }
         DisplayFrame& frame = frames_.frame(index);
-        bool built = false;
         if (const ScreenPage* page = screen_.visible_page()) {
             if (page->mode == MODE_TEXT) {
                 built = build_text(*page, frame, page->width * font_width(page->font),
@@ -47,6 +52,7 @@ void DisplayStep::display_step() {
         frames_.finish_writing(index, built);
     }
     answer_mode_change();
+    return built;
 }
 
 // A buffer that cannot be had skips this frame; the next display pass tries again.
@@ -94,11 +100,12 @@ bool DisplayStep::build_indexed(const ScreenPage& page, DisplayFrame& frame, int
     }
     facts.forced = handshake_.force_new_frame.load();
     facts.last_frame_valid = handshake_.last_frame_valid.load();
+    const KeptPageHold hold(raised_part_page_, page);
+    const std::uint8_t* source = picture_source(page, hold.kept());
     // Where the page differs from the copy of the last picture built.
     PixelRect compared = whole;
     if (page_comparison_decides(facts)) {
-        compared =
-            page_memory::changed_rect(page.pixels, pixel_copy_.get(), page.width, page.height);
+        compared = page_memory::changed_rect(source, pixel_copy_.get(), page.width, page.height);
         facts.page_changed = !compared.empty();
     }
     const FrameNeed need = frame_need(facts);
@@ -107,7 +114,7 @@ bool DisplayStep::build_indexed(const ScreenPage& page, DisplayFrame& frame, int
     const bool buffer_holds_a_picture =
         frame.picture > 0 && frame.width == width && frame.height == height;
     if (!prepare_buffer(frame, width, height)) return false;
-    copy_page_rect(page, page_changed);
+    copy_page_rect(page, source, page_changed);
     std::copy(palette.begin(), palette.begin() + e, palette_copy_.begin());
 
     const std::int64_t picture = ++pictures_built_;
@@ -123,15 +130,43 @@ bool DisplayStep::build_indexed(const ScreenPage& page, DisplayFrame& frame, int
     return true;
 }
 
-void DisplayStep::copy_page_rect(const ScreenPage& page, const PixelRect& rect) {
+namespace {
+
+// Pixels of `rect` not of the background colour.
+std::size_t drawn_pixels(const std::uint8_t* pixels, int width, const PixelRect& rect,
+                         std::uint8_t background) {
+    std::size_t drawn = 0;
+    for (int y = rect.y0; y <= rect.y1; ++y) {
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * width;
+        for (int x = rect.x0; x <= rect.x1; ++x)
+            drawn += page_memory::load_byte(row + x) != background ? 1 : 0;
+    }
+    return drawn;
+}
+
+}  // namespace
+
+const std::uint8_t* DisplayStep::picture_source(const ScreenPage& page, const KeptPage* kept) {
+    if (kept == nullptr) return page.pixels;
+    // Only where the two differ can either show more.
+    const PixelRect differ =
+        page_memory::changed_rect(page.pixels, kept->pixels, page.width, page.height);
+    if (differ.empty()) return page.pixels;
+    const std::size_t kept_drawn = drawn_pixels(kept->pixels, page.width, differ, kept->background);
+    const std::size_t page_drawn = drawn_pixels(page.pixels, page.width, differ, kept->background);
+    return kept_drawn > page_drawn ? kept->pixels : page.pixels;
+}
+
+void DisplayStep::copy_page_rect(const ScreenPage& page, const std::uint8_t* source,
+                                 const PixelRect& rect) {
     const auto row_bytes = static_cast<std::size_t>(page.width);
     if (rect.covers(page.width, page.height)) {
-        page_memory::copy_out(pixel_copy_.get(), page.pixels, row_bytes * page.height);
+        page_memory::copy_out(pixel_copy_.get(), source, row_bytes * page.height);
         return;
     }
     for (int y = rect.y0; y <= rect.y1; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * row_bytes + rect.x0;
-        page_memory::copy_out(pixel_copy_.get() + at, page.pixels + at,
+        page_memory::copy_out(pixel_copy_.get() + at, source + at,
                               static_cast<std::size_t>(rect.width()));
     }
 }
@@ -202,7 +237,7 @@ bool DisplayStep::build_text(const ScreenPage& page, DisplayFrame& frame, int wi
     if (!palette_comparison_decides(facts) || facts.palette_changed) {
         for (std::size_t i = 0; i < 256; ++i) palette_copy_[i] = page_memory::load_u32(palette + i);
     }
-    const bool phase = (display_step_count_ & 8) != 0;
+    const bool phase = ((display_pass_count_ / DISPLAY_PASSES_PER_STEP) & 8) != 0;
     int cursor_column = page.cursor_column - 1;
     int cursor_row = page.cursor_row - 1;
     if (page.wrap_pending == 2 && cursor_row != page.height - 1) {

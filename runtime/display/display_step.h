@@ -18,8 +18,10 @@
 #include <memory>
 
 #include "runtime/core/frame_state.h"
+#include "runtime/core/retrace_timing.h"
 #include "runtime/display/change_history.h"
 #include "runtime/display/frame_pool.h"
+#include "runtime/display/raised_part_page.h"
 #include "runtime/platform/dialogs.h"
 #include "runtime/screen/display_handshake.h"
 #include "runtime/screen/screen.h"
@@ -28,11 +30,15 @@ namespace tq {
 
 class DisplayStep {
   public:
-    DisplayStep(Screen& screen, DisplayHandshake& handshake, FramePool& frames, Dialogs& dialogs);
+    // `raised_part_page`: where the program's pages of the raised part are kept; may be null.
+    DisplayStep(Screen& screen, DisplayHandshake& handshake, FramePool& frames, Dialogs& dialogs,
+                RaisedPartPage* raised_part_page = nullptr);
 
-    void display_step();
-    // Counted after every display pass; bit 3 is the blink and cursor phase of text pages.
-    void count_display_pass() { ++display_step_count_; }
+    // Whether it finished a new picture.
+    bool display_step();
+    // Counted after every display pass. Text pages blink and the cursor flashes on the
+    // passes: eight step periods on, eight off.
+    void count_display_pass() { ++display_pass_count_; }
 
     // Converts indexed pixels through a palette: out[i] = palette[pixels[i]].
     static void convert_indexed(const std::uint8_t* pixels, const Colour* palette,
@@ -47,7 +53,10 @@ class DisplayStep {
                                            std::size_t& copy_size, std::size_t n);
     [[nodiscard]] bool build_indexed(const ScreenPage& page, DisplayFrame& frame, int width,
                                      int height);
-    void copy_page_rect(const ScreenPage& page, const PixelRect& rect);
+    // The pixels a picture of `page` is made from: the page, or the page kept from the raised
+    // part when that shows more of what the program drew.
+    static const std::uint8_t* picture_source(const ScreenPage& page, const KeptPage* kept);
+    void copy_page_rect(const ScreenPage& page, const std::uint8_t* source, const PixelRect& rect);
     static std::array<std::uint64_t, 256> colour_pairs(const Colour* palette);
     static void convert_run(const std::uint8_t* pixels, const Colour* palette,
                             const std::array<std::uint64_t, 256>& pairs, std::uint32_t* out,
@@ -62,7 +71,8 @@ class DisplayStep {
     DisplayHandshake& handshake_;
     FramePool& frames_;
     Dialogs& dialogs_;
-    std::uint32_t display_step_count_ = 0;
+    RaisedPartPage* raised_part_page_;
+    std::uint32_t display_pass_count_ = 0;
 
     std::unique_ptr<std::uint8_t[]> pixel_copy_;
     std::size_t pixel_copy_size_ = 1;  // never a real page size, so the first step always builds
