@@ -6,11 +6,25 @@
 #
 # The randomised tests draw from one seed per run, TQ_TEST_SEED, printed here (set it to
 # replay a run). Only the tests labelled screen get a second try, with the same seed; the
-# tests that needed one are listed at the end. A preset with a failure ends the run.
+# tests that needed one are listed at the end, and so is each stage's time. A preset with a
+# failure ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test
-scripts/check-layers.sh
+
+stage_names=()
+stage_seconds=()
+# Runs a stage's command and keeps its time for the summary; its status is the command's.
+stage() {
+    local name="$1" started=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    stage_names+=("$name")
+    stage_seconds+=($((SECONDS - started)))
+    return "$status"
+}
+
+stage "install" scripts/install-deps.sh test
+stage "layers" scripts/check-layers.sh
 
 presets=("$@")
 [[ ${#presets[@]} -eq 0 ]] && presets=(test tsan asan)
@@ -20,25 +34,33 @@ echo "=== random seed of this run: TQ_TEST_SEED=$TQ_TEST_SEED"
 MOST_SECOND_TRIES=3
 second_tries=()
 report() {
+    echo "=== stage times (s):"
+    for i in "${!stage_names[@]}"; do printf '    %-22s %5d\n' "${stage_names[$i]}" "${stage_seconds[$i]}"; done
+    printf '    %-22s %5d\n' "whole run" "$SECONDS"
     echo "=== tests that needed a second try: ${#second_tries[@]}"
     for test in "${second_tries[@]}"; do echo "    $test"; done
     echo "=== random seed of this run: TQ_TEST_SEED=$TQ_TEST_SEED"
 }
 
+build() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$(nproc)"
+}
+
 for preset in "${presets[@]}"; do
     echo "=== $preset"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$(nproc)"
+    failed=0
+    stage "$preset: build" build "$preset" || { report; exit 1; }
     # The code's form is checked once, on the normal build.
     if [[ "$preset" == test ]]; then
-        scripts/check-format.sh
-        scripts/check-tidy.sh "build/$preset"
+        stage "format" scripts/check-format.sh || { report; exit 1; }
+        stage "clang-tidy" scripts/check-tidy.sh "build/$preset" || { report; exit 1; }
     fi
-    failed=0
-    ctest --preset "$preset" -LE screen || failed=1
+    # The unit tests side by side; every other test alone (RUN_SERIAL).
+    stage "$preset: tests" ctest --preset "$preset" -LE screen -j "$(nproc)" || failed=1
     # A second try absorbs a screenshot that a loaded machine took at an unlucky moment;
     # a real fault fails both. Many failures at once are a real fault: no second tries then.
-    if ! ctest --preset "$preset" -L screen; then
+    if ! stage "$preset: screen tests" ctest --preset "$preset" -L screen; then
         mapfile -t retried < <(cut -d: -f2- "build/$preset/Testing/Temporary/LastTestsFailed.log")
         if [[ ${#retried[@]} -gt $MOST_SECOND_TRIES ]]; then
             echo "=== $preset: ${#retried[@]} screen tests failed, too many for second tries"
@@ -48,7 +70,7 @@ for preset in "${presets[@]}"; do
                 second_tries+=("$preset: $test")
                 echo "=== $preset: second try of $test"
             done
-            ctest --preset "$preset" --rerun-failed || failed=1
+            stage "$preset: second tries" ctest --preset "$preset" --rerun-failed || failed=1
         fi
     fi
     if [[ $failed -ne 0 ]]; then
@@ -61,7 +83,7 @@ done
 # scripts/fuzz.sh without them explores.
 if [[ $# -eq 0 ]]; then
     echo "=== fuzz"
-    if ! TQ_FUZZ_SEED=1 TQ_FUZZ_RUNS=40000 scripts/fuzz.sh "${TQ_FUZZ_SECONDS:-60}"; then
+    if ! stage "fuzz" env TQ_FUZZ_SEED=1 TQ_FUZZ_RUNS=40000 scripts/fuzz.sh "${TQ_FUZZ_SECONDS:-60}"; then
         report
         exit 1
     fi
