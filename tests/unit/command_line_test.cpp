@@ -158,6 +158,44 @@ TEST(ParseCommandLine, ARefusalQuotesTheArgumentOnOneShortLine) {
     }
 }
 
+// Guards the line between what a refusal shows as it is and what it shows as '?': the edges
+// of the control characters (NUL, the last below the blank, DEL) and of what is printed (the
+// blank, '!', '~', the quote itself, bytes of UTF-8 characters).
+TEST(ParseCommandLine, ARefusalShowsEveryByteButControlCharactersAsItIs) {
+    struct Case {
+        const char* name;
+        std::string byte;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"NUL", std::string(1, '\0'), "?"},
+        {"the first control character after NUL", "\x01", "?"},
+        {"the last control character", "\x1f", "?"},
+        {"the blank", " ", " "},
+        {"the first mark", "!", "!"},
+        {"the quote", "'", "'"},
+        {"the last printable character", "~", "~"},
+        {"DEL", "\x7f", "?"},
+        {"the first byte above ASCII", "\x80", "\x80"},
+        {"the last continuation byte", "\xbf", "\xbf"},
+        {"a lead byte", "\xc3", "\xc3"},
+        {"the last byte", "\xff", "\xff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Between other characters, so that neither end of the quoting hides it; in both
+        // refusals that quote the argument.
+        for (const std::string& kind :
+             {std::string("unexpected argument"), std::string("unknown option")}) {
+            const std::string start = kind == "unknown option" ? "--a" : "a";
+            const CommandLine line =
+                parse_command_line({"tessaloquine", start + c.byte + "b"}, FULL_WORKLOAD,
+                                   freeglut::command_line_options());
+            EXPECT_EQ(line.error, kind + " '" + start + c.shown + "b'");
+        }
+    }
+}
+
 // Guards the usage text's list of the toolkit's options, which comes from the window
 // backend: every option named, each with its value, on lines as wide as the text's own.
 TEST(UsageText, NamesTheToolkitsOptions) {
