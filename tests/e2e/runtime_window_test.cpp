@@ -26,7 +26,8 @@ using testing::TestSeed;
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds CLOSE_BOUND = answer_bound(milliseconds{1000});
+// A close ends an idle machine's program within about 100 ms; this says only that it ends.
+constexpr milliseconds CLOSE_BOUND = answer_bound(milliseconds{5000});
 constexpr milliseconds FULL_SCREEN_BOUND{10000};
 constexpr milliseconds PICTURE_BOUND{5000};
 constexpr milliseconds STARTUP_PICTURE_BOUND{1500};
@@ -132,6 +133,7 @@ TEST(RuntimeWindowTest, CloseRequestEndsTheProcessWithStatusZero) {
     ProgramOnScreen program(PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
     const CloseOutcome outcome =
         close_window_and_wait(program.x, program.run, program.window, CLOSE_BOUND);
+    EXPECT_TRUE(outcome.ended_in_time()) << outcome;
     EXPECT_TRUE(outcome.status.exited_with(0)) << outcome;
     EXPECT_FALSE(outcome.window_destroyed_before_exit) << outcome;
     EXPECT_EQ(program.run.stdout_text(), "") << "a report of a run that ended early";
@@ -160,6 +162,7 @@ TEST(RuntimeWindowTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
         std::this_thread::sleep_for(milliseconds{delay});
 
         const CloseOutcome outcome = close_window_and_wait(x, run, *window, CLOSE_BOUND);
+        EXPECT_TRUE(outcome.ended_in_time()) << outcome;
         EXPECT_TRUE(outcome.status.exited_with(0)) << outcome;
         EXPECT_FALSE(outcome.window_destroyed_before_exit) << outcome;
         EXPECT_EQ(run.stdout_text(), "") << "a report of a run that ended early";

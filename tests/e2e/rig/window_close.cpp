@@ -7,11 +7,21 @@ namespace tq::e2e {
 namespace {
 
 constexpr milliseconds CLOSE_POLL{2};
+// How long past its bound a program is still watched: an end after this is not told from none.
+constexpr int LATE_LOOK_BOUNDS = 1;
 
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const CloseOutcome& outcome) {
-    out << outcome.status << " after " << outcome.elapsed.count() << " ms";
+    if (outcome.status.running()) {
+        out << "never ended: still running " << outcome.elapsed.count()
+            << " ms after the close request (the close was lost)";
+    } else if (outcome.elapsed > outcome.bound) {
+        out << "ended late: " << outcome.status << " " << outcome.elapsed.count()
+            << " ms after the close request, past its bound of " << outcome.bound.count() << " ms";
+    } else {
+        out << outcome.status << " " << outcome.elapsed.count() << " ms after the close request";
+    }
     if (outcome.window_destroyed_before_exit) out << ", window destroyed before the exit";
     return out;
 }
@@ -22,6 +32,7 @@ CloseOutcome close_window_and_wait(XSession& x, ProgramRun& run, WindowId window
     const auto start = std::chrono::steady_clock::now();
     x.send_close_request(window);
     CloseOutcome outcome;
+    outcome.bound = bound;
     wait_until(
         [&] {
             outcome.status = run.wait_exit(milliseconds{0});
@@ -33,7 +44,7 @@ CloseOutcome close_window_and_wait(XSession& x, ProgramRun& run, WindowId window
             }
             return false;
         },
-        bound, CLOSE_POLL);
+        bound * (1 + LATE_LOOK_BOUNDS), CLOSE_POLL);
     outcome.elapsed =
         std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
     return outcome;
