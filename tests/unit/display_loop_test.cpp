@@ -4,10 +4,16 @@
 #include "runtime/display/display_loop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "benchmark/cube_flight.h"
 #include "runtime/platform/process.h"
@@ -66,6 +72,48 @@ TEST(DisplayLoopDeathTest, TheBenchmarksFramesCostOneRaiseEach) {
             end_through_the_display_loop(scene->state);
         },
         ::testing::ExitedWithCode(SHUTDOWN_EXIT_STATUS), "^60 frames took [0-9]+ raises\n$");
+}
+
+// Each thread's timer slack as the kernel applies it to that thread's sleeps, by thread id
+// (/proc/TID/timerslack_ns: the task folders have no such file).
+std::vector<std::pair<long, long>> timer_slacks_ns() {
+    std::vector<std::pair<long, long>> slacks;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string thread = task.path().filename().string();
+        std::ifstream file("/proc/" + thread + "/timerslack_ns");
+        long slack = -1;
+        file >> slack;
+        slacks.emplace_back(std::stol(thread), slack);
+    }
+    return slacks;
+}
+
+TEST(DisplayLoopDeathTest, OnlyTheDisplayLoopsSleepsHaveNoSlack) {
+    // Guards the pass's timing where it takes effect: without its own slack setting the
+    // loop's sleeps each run up to 50 us late, a pass up to 0.1 ms longer, inside every bound
+    // a timed test could set; and a setting made on another thread is no use to it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            end_process_after(20s);
+            auto* scene = new Scene();
+            scene->state.threads_finished.store(TIMER_THREAD_FINISHED);
+            std::atomic<long> loop_thread{0};
+            scene->state.display_loop_started.store(1);
+            std::thread([scene, &loop_thread] {
+                loop_thread.store(static_cast<long>(gettid()));
+                scene->display_loop.run();
+            }).detach();
+            while (scene->retrace.raise_count() == 0) platform::sleep_ms(1);
+            for (const auto& [thread, slack] : timer_slacks_ns()) {
+                std::fprintf(stderr, "%s: %ld ns\n",
+                             thread == loop_thread.load() ? "display loop" : "other", slack);
+            }
+            scene->state.threads_finished.fetch_or(PROGRAM_THREAD_FINISHED);
+            end_through_the_display_loop(scene->state);
+        },
+        ::testing::ExitedWithCode(SHUTDOWN_EXIT_STATUS),
+        "^(other: [1-9][0-9]{3,} ns\n)*display loop: 1 ns\n(other: [1-9][0-9]{3,} ns\n)*$");
 }
 
 TEST(DisplayLoopDeathTest, CloseOrEndRequestStopsTheProgramThenEndsTheProcess) {
