@@ -142,7 +142,8 @@ TEST(RuntimeWindowTest, CloseRequestEndsTheProcessWithStatusZero) {
 // Guards against a close that hangs or misbehaves at some moment of the program's life: on
 // the start-up screen, during the switch to full screen, or once the program waits.
 TEST(RuntimeWindowTest, CloseAtRandomMomentsAlwaysEndsWithStatusZero) {
-    constexpr int RUNS = 20;
+    // A sanitizer's finding needs a moment's path taken, the normal build the moment itself.
+    constexpr int RUNS = SANITIZER_BUILD ? 8 : 20;
     constexpr int MAX_DELAY_MS = 3000;
     const TestSeed seed = test_seed();
     SCOPED_TRACE(::testing::Message() << seed);

@@ -31,7 +31,9 @@ using testing::TestSeed;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-constexpr int RUNS = 20;
+// The normal build's runs meet the rare moments at the program's own speed; a sanitizer's
+// finding needs its path taken once, not the moment, so there every ending is taken once.
+constexpr int RUNS = SANITIZER_BUILD ? 6 : 20;
 constexpr int SCREEN_WIDTH = 1280;
 constexpr int SCREEN_HEIGHT = 700;
 constexpr int STORM_BURSTS = 20;
@@ -72,8 +74,9 @@ TEST_P(SoakTest, RunUnderKeyStormEndsWithStatusZero) {
     const int run_number = GetParam();
     const TestSeed seed = test_seed();
     std::mt19937 random(seed.value);
+    // Each early ending in turn, so that every kind is in every build's runs.
     const Ending ending =
-        run_number % 2 == 0 ? Ending::driven : static_cast<Ending>(1 + random() % 3);
+        run_number % 2 == 0 ? Ending::driven : static_cast<Ending>(1 + run_number / 2 % 3);
     const auto random_moment = [&random] {
         return milliseconds{random() % static_cast<unsigned>(LATEST_ENDING.count())};
     };
