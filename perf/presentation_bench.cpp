@@ -114,7 +114,8 @@ struct PresentationEvents : tq::WindowEvents {
     static CubeFrames cube;
     static tq::platform::X11Dialogs dialogs;
     static const std::unique_ptr<tq::WindowBackend> backend = tq::make_window_backend();
-    static tq::Presentation presentation{cube.state, cube.frames, cube.window, dialogs, *backend};
+    static tq::Presentation presentation{cube.state, cube.frames, cube.window,
+                                         dialogs,    *backend,    cube.shown_pictures};
     static PresentationEvents events{presentation};
     cube.window.set_fullscreen(tq::FULLSCREEN_METHOD_STRETCH, tq::FullscreenGiven::none);
     const pthread_t main_thread = pthread_self();

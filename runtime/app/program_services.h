@@ -9,6 +9,7 @@
 #include "runtime/core/error_trap.h"
 #include "runtime/core/frame_state.h"
 #include "runtime/core/program_clock.h"
+#include "runtime/core/shown_pictures.h"
 #include "runtime/core/shutdown.h"
 #include "runtime/devices/raise_intervals.h"
 #include "runtime/devices/random_numbers.h"
@@ -37,9 +38,11 @@ struct ProgramServices {
     // The exit status of a program that goes on to its end after failing at something it
     // owed (Shutdown::set_exit_status).
     Shutdown& shutdown;
-    // What a run's report reads: the display loop's intervals and the time Pause held.
+    // What a run's report reads: the display loop's intervals, the time Pause held, and how
+    // well the window kept up.
     const RaiseIntervals& raise_intervals;
     const ProgramClock& program_clock;
+    ShownPictures& shown_pictures;
 };
 
 }  // namespace tq

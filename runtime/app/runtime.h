@@ -86,7 +86,8 @@ class Runtime : private WindowEvents {
     platform::X11KeyboardState keyboard_state_;
     RuntimeCore core_{{dialogs_, clock_, keyboard_state_}};
     std::unique_ptr<WindowBackend> window_ = make_window_backend();
-    Presentation presentation_{core_.state, core_.frames, core_.window, dialogs_, *window_};
+    Presentation presentation_{core_.state, core_.frames, core_.window,
+                               dialogs_,    *window_,     core_.shown_pictures};
 };
 
 }  // namespace tq

@@ -25,7 +25,8 @@ ProgramServices RuntimeCore::program_services() {
             .program_end = program_end,
             .shutdown = shutdown,
             .raise_intervals = raise_intervals,
-            .program_clock = program_clock};
+            .program_clock = program_clock,
+            .shown_pictures = shown_pictures};
 }
 
 void RuntimeCore::wake_waits_for_stop() {

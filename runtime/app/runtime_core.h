@@ -17,6 +17,7 @@
 #include "runtime/core/frame_state.h"
 #include "runtime/core/process_exit.h"
 #include "runtime/core/program_clock.h"
+#include "runtime/core/shown_pictures.h"
 #include "runtime/core/shutdown.h"
 #include "runtime/devices/raise_intervals.h"
 #include "runtime/devices/random_numbers.h"
@@ -72,6 +73,8 @@ class RuntimeCore {
     DisplayHandshake handshake;
     FramePool frames;
     RaiseIntervals raise_intervals;
+    // The pictures the window showed (main thread), for the program's report.
+    ShownPictures shown_pictures;
     Screen screen{state, errors, handshake};
     LineDrawing lines{state, errors, screen};
     Timer timer;

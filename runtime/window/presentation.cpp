@@ -39,8 +39,13 @@ void draw_quad(GLuint texture, bool mipmapped, bool smooth, float tx0, float ty0
 }  // namespace
 
 Presentation::Presentation(FrameState& state, FramePool& frames, WindowSettings& settings,
-                           Dialogs& dialogs, WindowBackend& window)
-    : state_(state), frames_(frames), settings_(settings), dialogs_(dialogs), window_(window) {}
+                           Dialogs& dialogs, WindowBackend& window, ShownPictures& shown)
+    : state_(state),
+      frames_(frames),
+      settings_(settings),
+      dialogs_(dialogs),
+      window_(window),
+      shown_(shown) {}
 
 Presentation::~Presentation() = default;
 
@@ -68,8 +73,9 @@ void Presentation::window_opened(int screen_width, int screen_height) {
 void Presentation::redisplay_timer() {
     if (auto title = settings_.take_changed_title()) window_.set_title(*title);
     // A still picture costs nothing: the window is drawn only when there is something new.
-    const bool held_drawing_due =
-        !window_is_current_ && frame_texture_.exists() && (state_.paused.load() & 1) == 0;
+    const bool paused = (state_.paused.load() & 1) != 0;
+    if (paused) shown_.held(platform::clock_us());
+    const bool held_drawing_due = !window_is_current_ && frame_texture_.exists() && !paused;
     if (frames_.has_ready_frame() ||
         settings_.fullscreen_request.load() != FullscreenRequest::none || redraw_needed_ ||
         screen_resized_ || held_drawing_due) {
@@ -111,6 +117,7 @@ void Presentation::on_display() {
     situation.paused = (state_.paused.load() & 1) != 0;
     const DrawPlan plan = plan_drawing(situation);
     if (plan.draw) draw(frame, plan);
+    if (choice.newly_shown && window_is_current_) shown_.picture_shown(platform::clock_us());
     drawing_busy_ = false;
 }
 

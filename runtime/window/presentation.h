@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "runtime/core/frame_state.h"
+#include "runtime/core/shown_pictures.h"
 #include "runtime/display/draw_plan.h"
 #include "runtime/display/frame_pool.h"
 #include "runtime/display/placement.h"
@@ -30,7 +31,7 @@ inline constexpr int STARTUP_WINDOW_HEIGHT = 400;
 class Presentation {
   public:
     Presentation(FrameState& state, FramePool& frames, WindowSettings& settings, Dialogs& dialogs,
-                 WindowBackend& window);
+                 WindowBackend& window, ShownPictures& shown);
     ~Presentation();
     Presentation(const Presentation&) = delete;
     Presentation& operator=(const Presentation&) = delete;
@@ -69,6 +70,7 @@ class Presentation {
     WindowSettings& settings_;
     Dialogs& dialogs_;
     WindowBackend& window_;
+    ShownPictures& shown_;
 
     std::int32_t window_width_ = STARTUP_WINDOW_WIDTH;
     std::int32_t window_height_ = STARTUP_WINDOW_HEIGHT;
