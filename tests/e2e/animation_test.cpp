@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -188,6 +193,117 @@ TEST(AnimationTest, TheWholeCubeIsOnScreenInNearlyEveryPictureAlsoAfterAPause) {
     const ExitStatus status = program.run.wait_exit(END_BOUND);
     EXPECT_TRUE(status.exited_with(0)) << status;
     EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
+}
+
+// What a loaded desktop does beside the program: a client reading the whole screen back to
+// back, as a screen recorder does, and a process churning memory (8 MB blocks allocated
+// and touched, 512 MB kept).
+class DesktopLoad {
+  public:
+    explicit DesktopLoad(const std::string& display_name) {
+        threads_.emplace_back([this, display_name] {
+            XSession grabber(display_name);
+            const ScreenRect whole = grabber.screen_rect();
+            while (!stop_.load()) grabber.read_screen(whole);
+        });
+        threads_.emplace_back([this] {
+            constexpr std::size_t BLOCK = std::size_t{8} << 20;
+            constexpr std::size_t KEPT = 64;
+            std::deque<std::unique_ptr<char[]>> blocks;
+            while (!stop_.load()) {
+                blocks.emplace_back(new char[BLOCK]);
+                std::memset(blocks.back().get(), static_cast<int>(blocks.size()), BLOCK);
+                if (blocks.size() > KEPT) blocks.pop_front();
+            }
+        });
+    }
+    ~DesktopLoad() {
+        stop_.store(true);
+        for (std::thread& t : threads_) t.join();
+    }
+    DesktopLoad(const DesktopLoad&) = delete;
+    DesktopLoad& operator=(const DesktopLoad&) = delete;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+std::chrono::seconds loaded_watch_span() {
+    const char* given = std::getenv("TQ_LOADED_WATCH_SECONDS");
+    return std::chrono::seconds{given != nullptr && *given != '\0' ? std::atoi(given) : 60};
+}
+
+// Guards against the picture standing still while the run goes on: a late frame that turns
+// the frame over and leaves its drawing where no display step finds it, a window that stops
+// being drawn. The cube must move on screen at least every two seconds, and every picture
+// must be one the program drew.
+TEST(AnimationTest, UnderAScreenGrabberAndMemoryChurnTheCubeNeverStandsStill) {
+    if (SANITIZER_BUILD) GTEST_SKIP() << "a pace of the program's own, not a sanitizer's";
+    constexpr milliseconds MOST_STILL{2000};
+    const std::vector<CubeDrawing> drawings = reference_drawings();
+    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {},
+                            WindowManagement::openbox);
+    const PagePicture title = [&] {
+        PagePicture page;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                page = read_page(program.x);
+                return lit_pixels(page).colours.size() == 3;
+            },
+            TITLE_BOUND, milliseconds{50}));
+        return page;
+    }();
+    program.x.give_focus(program.window);
+    program.x.press_key(XK_space);
+    ASSERT_TRUE(wait_until([&] { return !(read_page(program.x) == title); }, TITLE_BOUND))
+        << "the run did not start";
+
+    Tally tally;
+    PagePicture last_cube;
+    auto last_move = Clock::now();
+    milliseconds longest_still{0};
+    {
+        const DesktopLoad load(program.xvfb.display_name());
+        const auto end = Clock::now() + loaded_watch_span();
+        while (Clock::now() < end) {
+            const PagePicture page = read_page(program.x);
+            ++tally.pictures;
+            const auto now = Clock::now();
+            switch (classify(page, drawings)) {
+                case Shown::whole_cube:
+                    ++tally.whole;
+                    if (!(page == last_cube)) {
+                        last_cube = page;
+                        last_move = now;
+                    }
+                    break;
+                case Shown::part_of_a_cube:
+                    ++tally.part;
+                    tally.black += lit_pixels(page).colours.empty();
+                    break;
+                case Shown::wrong:
+                    if (tally.wrong++ == 0) save_page(page, picture_file("loaded"));
+                    break;
+            }
+            longest_still =
+                std::max(longest_still, std::chrono::duration_cast<milliseconds>(now - last_move));
+            std::this_thread::sleep_for(PICTURE_EVERY);
+        }
+    }
+    std::printf("loaded: %s; longest without a new cube %lld ms\n", tally.describe().c_str(),
+                static_cast<long long>(longest_still.count()));
+    if (longest_still >= MOST_STILL) {
+        std::printf("FROZEN PICTURE: no new cube on screen for %lld ms\n",
+                    static_cast<long long>(longest_still.count()));
+    }
+    EXPECT_LT(longest_still, MOST_STILL) << tally.describe();
+    EXPECT_EQ(tally.wrong, 0) << tally.describe() << "; the first saved as "
+                              << picture_file("loaded");
+
+    program.x.press_key(XK_F4, {XK_Alt_L});
+    const ExitStatus status = program.run.wait_exit(END_BOUND);
+    EXPECT_TRUE(status.exited_with(0)) << status;
 }
 
 }  // namespace
