@@ -21,10 +21,10 @@ constexpr std::array<KeyboardRow, KEYBOARD_TABLE_ROWS> make_keyboard_table() {
                        static_cast<std::uint16_t>(ctrl), static_cast<std::uint16_t>(alt)};
     };
 
-    table[8] = {0x0E, 8, 8, 0x7F, 0x0E00};
-    table[9] = {0x0F, 9, 0x0F00, 0x9400, 0};
-    table[13] = {0x1C, 13, 13, 0x0A, 0};
-    table[27] = {0x01, 27, 27, 27, 0};
+    table[KEY_BACKSPACE] = {0x0E, KEY_BACKSPACE, KEY_BACKSPACE, 0x7F, 0x0E00};
+    table[KEY_TAB] = {0x0F, KEY_TAB, 0x0F00, 0x9400, 0};
+    table[KEY_ENTER] = {0x1C, KEY_ENTER, KEY_ENTER, 0x0A, 0};
+    table[KEY_ESCAPE] = {0x01, KEY_ESCAPE, KEY_ESCAPE, KEY_ESCAPE, 0};
     table[32] = {0x39, 32, 32, 32, 0};
 
     constexpr std::uint8_t letter_scan_codes[26] = {
@@ -64,25 +64,27 @@ constexpr std::array<KeyboardRow, KEYBOARD_TABLE_ROWS> make_keyboard_table() {
         typed(key.shifted, key.scan_code, key.ctrl, key.alt);
     }
 
-    const auto extended_key = [&table](int scan_code, int none, int shift, int ctrl, int alt) {
+    // An extended key's row: its code, then the scan codes of its Shift, Ctrl and Alt values.
+    const auto extended_key = [&table](std::int32_t code, int shift, int ctrl, int alt) {
+        const int scan_code = code >> 8;
         table[KEYBOARD_EXTENDED_ROWS + scan_code] = {static_cast<std::uint8_t>(scan_code),
-                                                     extended(none), extended(shift),
+                                                     extended(scan_code), extended(shift),
                                                      extended(ctrl), extended(alt)};
     };
-    for (int i = 0; i < 10; ++i)
-        extended_key(0x3B + i, 0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i);  // F1 to F10
-    extended_key(0x85, 0x85, 0x85, 0x89, 0x8B);                          // F11
-    extended_key(0x86, 0x86, 0x86, 0x8A, 0x8C);                          // F12
-    extended_key(0x47, 0x47, 0x47, 0x77, 0x97);                          // Home
-    extended_key(0x48, 0x48, 0x48, 0x8D, 0x98);                          // Up
-    extended_key(0x49, 0x49, 0x49, 0x84, 0x99);                          // Page Up
-    extended_key(0x4B, 0x4B, 0x4B, 0x73, 0x9B);                          // Left
-    extended_key(0x4D, 0x4D, 0x4D, 0x74, 0x9D);                          // Right
-    extended_key(0x4F, 0x4F, 0x4F, 0x75, 0x9F);                          // End
-    extended_key(0x50, 0x50, 0x50, 0x91, 0xA0);                          // Down
-    extended_key(0x51, 0x51, 0x51, 0x76, 0xA1);                          // Page Down
-    extended_key(0x52, 0x52, 0x52, 0x92, 0xA2);                          // Insert
-    extended_key(0x53, 0x53, 0x53, 0x93, 0xA3);                          // Delete
+    // F1 to F10 have consecutive scan codes in every column.
+    for (int i = 0; i < 10; ++i) extended_key(KEY_F1 + 0x100 * i, 0x54 + i, 0x5E + i, 0x68 + i);
+    extended_key(KEY_F11, 0x85, 0x89, 0x8B);
+    extended_key(KEY_F12, 0x86, 0x8A, 0x8C);
+    extended_key(KEY_HOME, 0x47, 0x77, 0x97);
+    extended_key(KEY_UP, 0x48, 0x8D, 0x98);
+    extended_key(KEY_PAGE_UP, 0x49, 0x84, 0x99);
+    extended_key(KEY_LEFT, 0x4B, 0x73, 0x9B);
+    extended_key(KEY_RIGHT, 0x4D, 0x74, 0x9D);
+    extended_key(KEY_END, 0x4F, 0x75, 0x9F);
+    extended_key(KEY_DOWN, 0x50, 0x91, 0xA0);
+    extended_key(KEY_PAGE_DOWN, 0x51, 0x76, 0xA1);
+    extended_key(KEY_INSERT, 0x52, 0x92, 0xA2);
+    extended_key(KEY_DELETE, 0x53, 0x93, 0xA3);
     return table;
 }
 

@@ -43,9 +43,35 @@ inline constexpr std::int32_t KEY_BREAK = 100318;
 inline constexpr std::int32_t SCROLL_LOCK_ON = 200011;
 inline constexpr std::int32_t KEY_NUL = 200013;
 
-inline constexpr std::int32_t KEY_DELETE = 0x5300;
-inline constexpr std::int32_t KEY_F4 = 0x3E00;
+// Character keys whose code the keyboard table gives a column of its own.
+inline constexpr std::int32_t KEY_BACKSPACE = 8;
+inline constexpr std::int32_t KEY_TAB = 9;
 inline constexpr std::int32_t KEY_ENTER = 13;
+inline constexpr std::int32_t KEY_ESCAPE = 27;
+
+// Extended keys: the PC scan code x 256.
+inline constexpr std::int32_t KEY_F1 = 0x3B00;
+inline constexpr std::int32_t KEY_F2 = 0x3C00;
+inline constexpr std::int32_t KEY_F3 = 0x3D00;
+inline constexpr std::int32_t KEY_F4 = 0x3E00;
+inline constexpr std::int32_t KEY_F5 = 0x3F00;
+inline constexpr std::int32_t KEY_F6 = 0x4000;
+inline constexpr std::int32_t KEY_F7 = 0x4100;
+inline constexpr std::int32_t KEY_F8 = 0x4200;
+inline constexpr std::int32_t KEY_F9 = 0x4300;
+inline constexpr std::int32_t KEY_F10 = 0x4400;
+inline constexpr std::int32_t KEY_F11 = 0x8500;
+inline constexpr std::int32_t KEY_F12 = 0x8600;
+inline constexpr std::int32_t KEY_HOME = 0x4700;
+inline constexpr std::int32_t KEY_UP = 0x4800;
+inline constexpr std::int32_t KEY_PAGE_UP = 0x4900;
+inline constexpr std::int32_t KEY_LEFT = 0x4B00;
+inline constexpr std::int32_t KEY_RIGHT = 0x4D00;
+inline constexpr std::int32_t KEY_END = 0x4F00;
+inline constexpr std::int32_t KEY_DOWN = 0x5000;
+inline constexpr std::int32_t KEY_PAGE_DOWN = 0x5100;
+inline constexpr std::int32_t KEY_INSERT = 0x5200;
+inline constexpr std::int32_t KEY_DELETE = 0x5300;
 
 // Which value of a KEYBOARD_TABLE row applies: the strongest modifier held.
 enum class KeyColumn { none, shift, ctrl, alt };

@@ -1,8 +1,50 @@
 #include "runtime/window/freeglut/freeglut_keys.h"
 
+// The toolkit's key numbers only: nothing of it is called here.
+#include <GL/freeglut.h>
+
 #include "runtime/input/keyboard.h"
 
 namespace tq::freeglut {
+
+namespace {
+
+struct SpecialKey {
+    int toolkit_key;
+    std::int32_t code;
+};
+
+constexpr SpecialKey SPECIAL_KEYS[] = {
+    {GLUT_KEY_F1, KEY_F1},
+    {GLUT_KEY_F2, KEY_F2},
+    {GLUT_KEY_F3, KEY_F3},
+    {GLUT_KEY_F4, KEY_F4},
+    {GLUT_KEY_F5, KEY_F5},
+    {GLUT_KEY_F6, KEY_F6},
+    {GLUT_KEY_F7, KEY_F7},
+    {GLUT_KEY_F8, KEY_F8},
+    {GLUT_KEY_F9, KEY_F9},
+    {GLUT_KEY_F10, KEY_F10},
+    {GLUT_KEY_F11, KEY_F11},
+    {GLUT_KEY_F12, KEY_F12},
+    {GLUT_KEY_LEFT, KEY_LEFT},
+    {GLUT_KEY_UP, KEY_UP},
+    {GLUT_KEY_RIGHT, KEY_RIGHT},
+    {GLUT_KEY_DOWN, KEY_DOWN},
+    {GLUT_KEY_PAGE_UP, KEY_PAGE_UP},
+    {GLUT_KEY_PAGE_DOWN, KEY_PAGE_DOWN},
+    {GLUT_KEY_HOME, KEY_HOME},
+    {GLUT_KEY_END, KEY_END},
+    {GLUT_KEY_INSERT, KEY_INSERT},
+    {GLUT_KEY_SHIFT_L, KEY_LEFT_SHIFT},
+    {GLUT_KEY_SHIFT_R, KEY_RIGHT_SHIFT},
+    {GLUT_KEY_CTRL_L, KEY_LEFT_CTRL},
+    {GLUT_KEY_CTRL_R, KEY_RIGHT_CTRL},
+    {GLUT_KEY_ALT_L, KEY_LEFT_ALT},
+    {GLUT_KEY_ALT_R, KEY_RIGHT_ALT},
+};
+
+}  // namespace
 
 std::int32_t char_key_code(unsigned char key, ToolkitModifiers modifiers) {
     std::int32_t code = key;
@@ -18,45 +60,10 @@ std::int32_t char_key_code(unsigned char key, ToolkitModifiers modifiers) {
 }
 
 std::optional<std::int32_t> special_key_code(int key) {
-    if (key >= 1 && key <= 10) return 0x3B00 + 0x100 * (key - 1);  // F1 to F10
-    switch (key) {
-        case 11:
-            return 0x8500;  // F11
-        case 12:
-            return 0x8600;  // F12
-        case 100:
-            return 0x4B00;  // Left
-        case 101:
-            return 0x4800;  // Up
-        case 102:
-            return 0x4D00;  // Right
-        case 103:
-            return 0x5000;  // Down
-        case 104:
-            return 0x4900;  // Page Up
-        case 105:
-            return 0x5100;  // Page Down
-        case 106:
-            return 0x4700;  // Home
-        case 107:
-            return 0x4F00;  // End
-        case 108:
-            return 0x5200;  // Insert
-        case 112:
-            return KEY_LEFT_SHIFT;
-        case 113:
-            return KEY_RIGHT_SHIFT;
-        case 114:
-            return KEY_LEFT_CTRL;
-        case 115:
-            return KEY_RIGHT_CTRL;
-        case 116:
-            return KEY_LEFT_ALT;
-        case 117:
-            return KEY_RIGHT_ALT;
-        default:
-            return std::nullopt;
+    for (const SpecialKey& special : SPECIAL_KEYS) {
+        if (special.toolkit_key == key) return special.code;
     }
+    return std::nullopt;
 }
 
 std::int32_t pause_key_code(bool with_ctrl) { return with_ctrl ? KEY_BREAK : KEY_PAUSE; }
