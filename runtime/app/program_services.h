@@ -15,6 +15,7 @@
 #include "runtime/devices/random_numbers.h"
 #include "runtime/devices/status_port.h"
 #include "runtime/devices/timer.h"
+#include "runtime/input/keyboard.h"
 #include "runtime/screen/line_drawing.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"
@@ -35,6 +36,8 @@ struct ProgramServices {
     StatusPort& status_port;
     WindowSettings& window;
     ProgramEnd& program_end;
+    // The typed keys, for a program that reads them (key_queue_read).
+    Keyboard& keyboard;
     // The exit status of a program that goes on to its end after failing at something it
     // owed (Shutdown::set_exit_status).
     Shutdown& shutdown;

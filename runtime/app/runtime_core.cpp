@@ -23,6 +23,7 @@ ProgramServices RuntimeCore::program_services() {
             .status_port = status_port,
             .window = window,
             .program_end = program_end,
+            .keyboard = keyboard,
             .shutdown = shutdown,
             .raise_intervals = raise_intervals,
             .program_clock = program_clock,

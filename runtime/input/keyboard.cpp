@@ -241,10 +241,14 @@ KeyColumn Keyboard::column_of(HeldModifiers modifiers) {
     return KeyColumn::none;
 }
 
-std::string Keyboard::key_queue_read() {
-    if (state_.error_pending()) return {};
+std::optional<KeyEntry> Keyboard::key_queue_read_entry() {
+    if (state_.error_pending()) return std::nullopt;
     platform::sleep_ms(0);
-    const std::optional<KeyEntry> entry = queue_.pop();
+    return queue_.pop();
+}
+
+std::string Keyboard::key_queue_read() {
+    const std::optional<KeyEntry> entry = key_queue_read_entry();
     if (!entry) return {};
     if (entry->character != 0 || entry->scan_code == 0)
         return std::string(1, static_cast<char>(entry->character));

@@ -6,11 +6,11 @@
 // THREADING: key_down and key_up run on the main thread (the window backend's key events,
 // Pause and Break among them) and on the display-loop thread (lock_key_sync). One recursive lock
 // serialises them with every other use of the held keys; lock_key_sync and seed_held_keys
-// hold it across the handlers they call. key_queue_read runs on the program thread and takes
-// no lock: the queue has one writer at a time (under the lock) and one reader, so tail is
-// stored only by the writer and head only by the reader, each published with release and
-// loaded with acquire after the entry it guards is written or read. sleep_break and the
-// FrameState flags are atomics of their own.
+// hold it across the handlers they call. The two reads of the queue (key_queue_read,
+// key_queue_read_entry) run on the program thread and take no lock: the queue has one writer
+// at a time (under the lock) and one reader, so tail is stored only by the writer and head
+// only by the reader, each published with release and loaded with acquire after the entry it
+// guards is written or read. sleep_break and the FrameState flags are atomics of their own.
 #pragma once
 
 #include <array>
@@ -139,6 +139,9 @@ class Keyboard {
     // Program thread: "" when no key is queued, else one character, or 0 and the scan code
     // for a key without a character.
     std::string key_queue_read();
+    // Program thread: the same read, the whole entry, as a program that reads the PC's key
+    // buffer sees it.
+    std::optional<KeyEntry> key_queue_read_entry();
 
     // Display-loop thread: follows the lock keys, which no key callback reports.
     void lock_key_sync();

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <initializer_list>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/rig/key_storm.h"
 #include "tests/e2e/rig/program_on_screen.h"
@@ -140,6 +144,87 @@ TEST(KeyboardTest, StormOfRandomKeysLeavesTheProgramAliveAndCtrlBreakStillEnds) 
     program.x.press_key(XK_Pause, {XK_Control_L});
     const ExitStatus status = program.run.wait_exit(STORM_DRAIN_BOUND);
     EXPECT_TRUE(status.exited_with(0)) << status;
+    expect_no_sanitizer_report(program.run);
+}
+
+constexpr const char* KEY_ECHO_PROGRAM_PATH = TQ_KEY_ECHO_PROGRAM_PATH;
+constexpr milliseconds KEY_ENTRY_BOUND = answer_bound(milliseconds{5000});
+
+// The key-echo program's lines after the first `skip`.
+std::vector<std::string> echoed_lines(const ProgramRun& run, std::size_t skip) {
+    std::vector<std::string> lines;
+    std::istringstream text(run.stdout_text());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    if (lines.size() <= skip) return {};
+    return {lines.begin() + static_cast<std::ptrdiff_t>(skip), lines.end()};
+}
+
+// Guards the keys whose character the toolkit gets wrong or never reports: held Ctrl turns a
+// key into a control character that other keys share (Ctrl+Enter into Ctrl+M's, Ctrl+2 into
+// NUL), and Shift+Tab has no character at all. Each key must make the queue entry the key
+// table gives it, seen as a program reads it. F12 after each key marks where its entries end.
+TEST(KeyboardTest, KeysWithModifiersMakeTheEntriesOfTheKeyTable) {
+    const struct {
+        const char* name;
+        KeySymbol key;
+        std::initializer_list<KeySymbol> held;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"Enter", XK_Return, {}, {"key 0D 1C"}},
+        {"Ctrl+Enter", XK_Return, {XK_Control_L}, {"key 0A 1C"}},
+        {"Ctrl+M", XK_m, {XK_Control_L}, {"key 0D 32"}},
+        {"Ctrl+J", XK_j, {XK_Control_L}, {"key 0A 24"}},
+        {"Backspace", XK_BackSpace, {}, {"key 08 0E"}},
+        {"Ctrl+Backspace", XK_BackSpace, {XK_Control_L}, {"key 7F 0E"}},
+        {"Ctrl+H", XK_h, {XK_Control_L}, {"key 08 23"}},
+        {"Alt+Backspace", XK_BackSpace, {XK_Alt_L}, {"key 00 0E"}},
+        {"Ctrl+2", XK_2, {XK_Control_L}, {"key 00 03"}},
+        {"Ctrl+6", XK_6, {XK_Control_L}, {"key 1E 07"}},
+        {"Ctrl+3", XK_3, {XK_Control_L}, {}},
+        {"Ctrl+8", XK_8, {XK_Control_L}, {}},
+        {"Ctrl+space", XK_space, {XK_Control_L}, {"key 20 39"}},
+        {"Ctrl+[", XK_bracketleft, {XK_Control_L}, {"key 1B 1A"}},
+        {"Ctrl+-", XK_minus, {XK_Control_L}, {"key 1F 0C"}},
+        {"Ctrl+Shift+A", XK_a, {XK_Control_L, XK_Shift_L}, {"key 01 1E"}},
+        {"Right Ctrl+Z", XK_z, {XK_Control_R}, {"key 1A 2C"}},
+        {"Tab", XK_Tab, {}, {"key 09 0F"}},
+        {"Shift+Tab", XK_Tab, {XK_Shift_L}, {"key 00 0F"}},
+        {"Ctrl+Tab", XK_Tab, {XK_Control_L}, {"key 00 94"}},
+        {"Ctrl+Escape", XK_Escape, {XK_Control_L}, {"key 1B 01"}},
+        {"Ctrl+Delete", XK_Delete, {XK_Control_L}, {"key 00 93"}},
+        {"Ctrl+Left", XK_Left, {XK_Control_L}, {"key 00 73"}},
+        {"Alt+X", XK_x, {XK_Alt_L}, {"key 00 2D"}},
+    };
+    ProgramOnScreen program(KEY_ECHO_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ASSERT_TRUE(wait_until(
+        [&] { return echoed_lines(program.run, 0) == std::vector<std::string>{"ready"}; },
+        KEY_ENTRY_BOUND))
+        << "never ready: " << program.run.stdout_text() << program.run.stderr_text();
+    program.x.give_focus(program.window);
+    std::size_t seen = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.x.press_key(c.key, c.held);
+        program.x.press_key(XK_F12);
+        std::vector<std::string> lines;
+        const bool marked = wait_until(
+            [&] {
+                lines = echoed_lines(program.run, seen);
+                return !lines.empty() && lines.back() == "key 00 86";
+            },
+            KEY_ENTRY_BOUND);
+        ASSERT_TRUE(marked) << "F12 never read after it; read: " << ::testing::PrintToString(lines);
+        seen += lines.size();
+        lines.pop_back();
+        EXPECT_EQ(lines, c.entries);
+    }
+
+    // Ctrl+Alt+Enter is Alt+Enter: from the start-up window the first step is full screen.
+    program.x.press_key(XK_Return, {XK_Control_L, XK_Alt_L});
+    EXPECT_TRUE(window_has_size(program, SCREEN_WIDTH, SCREEN_HEIGHT, WINDOW_SIZE_BOUND))
+        << "Ctrl+Alt+Enter did not step to full screen: "
+        << describe(program.x.window_info(program.window));
+    EXPECT_EQ(echoed_lines(program.run, seen), std::vector<std::string>{});
     expect_no_sanitizer_report(program.run);
 }
 

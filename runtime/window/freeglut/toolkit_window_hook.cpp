@@ -25,6 +25,7 @@ struct Hook {
     Atom wm_protocols = None;
     Atom wm_delete_window = None;
     KeyCode pause_keycode = 0;
+    KeyCode tab_keycode = 0;
     platform::ModifierKeyCodes modifier_keys;
     Window window = None;
     Window root = None;
@@ -69,12 +70,22 @@ Bool is_close_request(Display*, XEvent* event, XPointer) {
 Bool convert_key(Display* display, XEvent* event, xEvent* wire, WireToEvent previous,
                  bool pressed) {
     const Bool keep = previous(display, event, wire);
-    if (keep && installed_hook->pause_keycode != 0 &&
-        event->xkey.keycode == installed_hook->pause_keycode && installed_hook->handlers.key) {
+    if (!keep) return keep;
+    XKeyEvent& key = event->xkey;
+    if (installed_hook->pause_keycode != 0 && key.keycode == installed_hook->pause_keycode &&
+        installed_hook->handlers.key) {
         // Ctrl+Pause is Break, as on a PC keyboard.
         installed_hook->handlers.key(
-            (event->xkey.state & ControlMask) ? ToolkitKey::break_key : ToolkitKey::pause, pressed);
+            (key.state & ControlMask) ? ToolkitKey::break_key : ToolkitKey::pause, pressed);
     }
+    // With Ctrl the toolkit reports a control character that several keys share (Ctrl+Enter
+    // and Ctrl+M are both 13, Ctrl+2 and Ctrl+space both 0), or another symbol (Ctrl+Alt+F1
+    // switches consoles). The keyboard knows Ctrl from its held keys, so the toolkit is given
+    // the key without it and reports the key's own symbol.
+    key.state &= ~static_cast<unsigned>(ControlMask);
+    // Shift+Tab's symbol has neither a character nor a special key in the toolkit: it is
+    // given as Tab, and the keyboard knows Shift from its held keys.
+    if (key.keycode == installed_hook->tab_keycode) key.state &= ~static_cast<unsigned>(ShiftMask);
     return keep;
 }
 
@@ -170,6 +181,7 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     hook.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hook.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     hook.pause_keycode = XKeysymToKeycode(display, XK_Pause);
+    hook.tab_keycode = XKeysymToKeycode(display, XK_Tab);
     hook.modifier_keys = platform::find_modifier_keys(display);
     hook.window = glXGetCurrentDrawable();
     hook.root = DefaultRootWindow(display);

@@ -1,9 +1,10 @@
 // Sees events on the window toolkit's own X connection before the toolkit does: the close
 // request, which the toolkit would answer by destroying the window; the window destroyed by
 // another client, which the toolkit does not report; the Pause and Break keys, which it does
-// not report either; the keyboard focus leaving and coming back, in order with the key
-// events, since keys released while the focus is away never reach the window; and the screen
-// changing size, which the toolkit never learns of.
+// not report either; the keys it would misread with Ctrl held, and Shift+Tab, which it would
+// not report, handed on to it as the keys themselves; the keyboard focus leaving and coming
+// back, in order with the key events, since keys released while the focus is away never
+// reach the window; and the screen changing size, which the toolkit never learns of.
 //
 // THREADING: install on the main thread after the toolkit created its window and made its
 // context current. The handlers then run on the main thread inside Xlib's event conversion,
