@@ -383,6 +383,14 @@ DialogAnswer DialogBox::run() {
                     answer(DialogAnswer::closed);
                 }
                 break;
+            case DestroyNotify:
+                // Another client destroyed the box (a script tidying windows): no answer can
+                // come any more, so it answers as a closed box.
+                if (event.xdestroywindow.window == window_) {
+                    window_ = None;
+                    answer(DialogAnswer::closed);
+                }
+                break;
             case MappingNotify:
                 XRefreshKeyboardMapping(&event.xmapping);
                 break;

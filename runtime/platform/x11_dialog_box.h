@@ -22,8 +22,9 @@ using GlyphStrip = std::array<unsigned char, GLYPH_STRIP_WIDTH / 8 * GLYPH_STRIP
 // Builds the strip from the runtime's own glyph tables.
 GlyphStrip make_glyph_strip();
 
-// Shows the box and returns its answer; closing it through the window manager answers
-// DialogAnswer::closed. `owner` is the program's window, or None for a box owned by none.
+// Shows the box and returns its answer; closing it through the window manager, or another
+// client destroying it, answers DialogAnswer::closed. `owner` is the program's window, or
+// None for a box owned by none.
 DialogAnswer run_dialog_box(Display* display, const GlyphStrip& glyphs,
                             const DialogRequest& request, Window owner);
 

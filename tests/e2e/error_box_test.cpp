@@ -214,7 +214,9 @@ struct AnswerCase {
 };
 
 // Guards the other ways to answer: the focus moved to No and Enter pressing it ends the
-// program in order without going on; the window manager's close request is not No.
+// program in order without going on; the window manager's close request is not No, and
+// neither is the box destroyed by another client, which used to leave the program waiting
+// for an answer that could not come.
 TEST(ErrorBoxTest, OtherAnswersDecideWhetherTheProgramGoesOn) {
     const AnswerCase cases[] = {
         {"Tab, Enter on No",
@@ -224,6 +226,9 @@ TEST(ErrorBoxTest, OtherAnswersDecideWhetherTheProgramGoesOn) {
          },
          ""},
         {"close request", [](ErrorBoxRun& r) { r.x.send_close_request(r.box); }, "continued\n"},
+        // As a script that tidies windows does it: the box is gone, not answered.
+        {"box destroyed by another client", [](ErrorBoxRun& r) { r.x.destroy_window(r.box); },
+         "continued\n"},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
