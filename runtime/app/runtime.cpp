@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -56,6 +57,14 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
         char what[96];
         std::snprintf(what, sizeof what, "a run needs %zu MB of address space, more than is left",
                       need >> 20);
+        platform::end_out_of_memory(what);
+    }
+    if (const std::optional<std::size_t> stack = platform::stack_limit();
+        stack && *stack < RUN_NEED_STACK_BYTES) {
+        char what[112];
+        std::snprintf(what, sizeof what,
+                      "a run needs a stack of %zu KB, more than the limit of %zu KB (ulimit -s)",
+                      RUN_NEED_STACK_BYTES >> 10, *stack >> 10);
         platform::end_out_of_memory(what);
     }
     platform::end_process_when_a_display_is_lost();

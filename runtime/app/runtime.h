@@ -38,6 +38,10 @@ inline constexpr int TIMER_EVENT_STOP_POLL_MS = 100;
 inline constexpr std::size_t RUN_NEED_BASE_BYTES = std::size_t{352} << 20;
 inline constexpr std::size_t RUN_NEED_PER_CORE_BYTES = std::size_t{8} << 20;
 inline constexpr unsigned RUN_NEED_MOST_CORES = 16;
+// The stack a run takes (`ulimit -s`, which the threads take too): the GL driver compiles its
+// drawing on the main thread, and llvmpipe's compiler needed about 40 KB of it; with a margin,
+// since a stack that runs out ends the process without a word.
+inline constexpr std::size_t RUN_NEED_STACK_BYTES = std::size_t{512} << 10;
 
 // What the program thread runs, on the services the core wired for it; it ends through the
 // program end or a stop, never by returning.

@@ -83,6 +83,13 @@ bool thread_stack_fits() {
     return !known || memory_available(stack_bytes);
 }
 
+std::optional<std::size_t> stack_limit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 void end_out_of_memory(std::string_view what) {
     std::fprintf(stderr, "tessaloquine: out of memory: %.*s\n", static_cast<int>(what.size()),
                  what.data());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace tq::platform {
@@ -58,6 +59,10 @@ void share_one_heap_under_address_limit();
 // Whether a new thread's stack, as big as the system gives one by default (the stack limit
 // of `ulimit -s`), can be had now.
 [[nodiscard]] bool thread_stack_fits();
+
+// The stack limit (`ulimit -s`): the main thread's stack, and new threads' by default. None
+// when there is no limit.
+[[nodiscard]] std::optional<std::size_t> stack_limit();
 
 // Ends the process with one line on standard error, "tessaloquine: out of memory: " and
 // `what`, and status 1. Any thread.

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -404,7 +405,9 @@ DialogAnswer DialogBox::run() {
 }  // namespace
 
 GlyphStrip make_glyph_strip() {
-    const GlyphTables tables;
+    // 48 KB: more than a small stack (ulimit -s) holds.
+    const auto glyph_tables = std::make_unique<const GlyphTables>();
+    const GlyphTables& tables = *glyph_tables;
     GlyphStrip strip{};
     constexpr int row_bytes = GLYPH_STRIP_WIDTH / 8;
     for (int code = 0; code < 256; ++code) {

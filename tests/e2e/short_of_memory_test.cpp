@@ -166,5 +166,24 @@ TEST(ShortOfMemoryTest, AThreadStackThatCannotBeHadIsNamedAsTheShortage) {
     EXPECT_EQ(run.stderr_text(), "tessaloquine: out of memory: cannot start the program thread\n");
 }
 
+// Guards against a small stack (`ulimit -s`) ending the program without a word: a crash in
+// the message boxes' glyphs, or in the GL driver's compiler on the main thread once the
+// window is up. It is a shortage, named in one line before any window opens.
+TEST(ShortOfMemoryTest, ASmallStackIsNamedAsTheShortageBeforeAnyWindow) {
+    if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer's runtime needs more stack than these limits";
+    XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
+    for (const long stack_kb : {16L, 32L}) {
+        SCOPED_TRACE("ulimit -s " + std::to_string(stack_kb));
+        ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), {},
+                       {.stack_bytes = stack_kb * 1024});
+        const ExitStatus status = run.wait_exit(milliseconds{5000});
+        EXPECT_TRUE(status.exited_with(SHORTAGE_STATUS)) << status << "\n" << run.stderr_text();
+        EXPECT_EQ(run.stderr_text(),
+                  "tessaloquine: out of memory: a run needs a stack of 512 KB, "
+                  "more than the limit of " +
+                      std::to_string(stack_kb) + " KB (ulimit -s)\n");
+    }
+}
+
 }  // namespace
 }  // namespace tq::e2e
