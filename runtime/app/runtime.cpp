@@ -51,6 +51,7 @@ void Runtime::run_timer_events() {
 
 void Runtime::start(int argc, char** argv, ProgramEntry program) {
     platform::share_one_heap_under_address_limit();
+    platform::turn_off_gl_shader_cache();
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1U, RUN_NEED_MOST_CORES);
     const std::size_t need = RUN_NEED_BASE_BYTES + RUN_NEED_PER_CORE_BYTES * cores;
     if (!platform::memory_available(need)) {

@@ -1,5 +1,6 @@
 #include "runtime/platform/startup.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,8 @@ std::string executable_folder(const std::string& executable_path) {
     if (slash == std::string::npos) return {};
     return slash == 0 ? "/" : executable_path.substr(0, slash);
 }
+
+void turn_off_gl_shader_cache() { setenv("MESA_SHADER_CACHE_DISABLE", "true", 0); }
 
 bool change_to_executable_folder() {
     std::error_code error;

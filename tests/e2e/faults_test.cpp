@@ -1,9 +1,12 @@
 // End-to-end tests of faults from outside the program: the X server dying under it, the
-// window destroyed by another client, the keyboard focus moving away while keys are held.
+// window destroyed by another client, the keyboard focus moving away while keys are held, a
+// cache folder with no room left.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/wait.h"
+#include "tests/e2e/rig/xvfb_server.h"
 
 // Xlib's key symbols last: its macros would clash with the headers above.
 #include <X11/keysym.h>
@@ -125,6 +129,36 @@ TEST(FaultsTest, TooFewFileDescriptorsAreNamedAsTheCause) {
                                          std::to_string(limit) + "): cannot use the display\n");
     }
     EXPECT_GT(refused, 0) << "no limit was too low: the test no longer reaches the fault";
+}
+
+// Guards against a full cache folder killing the program with SIGBUS inside the GL driver's
+// shader cache, without a word: the cache folder (XDG_CACHE_HOME) is on a file system with no
+// room left, a filled tmpfs mounted in a namespace of the program's own. The program draws
+// with fixed-function GL and needs no such cache: the unattended run must reach its report.
+TEST(FaultsTest, AFullCacheFolderDoesNotStopTheRun) {
+    if (std::system("unshare -Urm true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no user and mount namespaces to mount a small file system in";
+    }
+    char pattern[] = "/tmp/tq-full-cache-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string cache = pattern;
+    // $0 is the cache folder, then the program and its arguments.
+    const std::string fill_and_run =
+        "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 97; "
+        "head -c 1048576 /dev/zero > \"$0/fill\" 2>/dev/null; "
+        "XDG_CACHE_HOME=\"$0\" exec \"$@\"";
+    {
+        XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
+        ProgramRun run(
+            "/usr/bin/unshare", xvfb.display_name(),
+            {"-Urm", "sh", "-c", fill_and_run, cache, SHORT_PROGRAM_PATH, "--unattended"});
+        const ExitStatus status = run.wait_exit(answer_bound(milliseconds{60000}));
+        EXPECT_TRUE(status.exited_with(0)) << status << "\n" << run.stderr_text();
+        EXPECT_NE(run.stdout_text().find("Tessaloquine result: "), std::string::npos)
+            << run.stdout_text();
+        EXPECT_EQ(sanitizer_report(run.stderr_text()), "");
+    }
+    rmdir(cache.c_str());
 }
 
 }  // namespace
