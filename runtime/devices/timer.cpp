@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "runtime/platform/word_wait.h"
 
@@ -24,10 +25,12 @@ void Timer::capture_timer_origin() {
     std::int64_t t1 = 0;
     if (t0 != -1) {
         // A calendar that does not move (a frozen or faked clock) gets the second it shows.
-        const std::int64_t give_up_ms = clock_.elapsed_ms() + ORIGIN_WAIT_LIMIT_MS;
+        // The wait is bounded by the system's timer, not by a clock, which may stand still
+        // too, nor by a count of sleeps, which may each run long.
+        const std::unique_ptr<platform::RealTimeBound> bound =
+            clock_.bound_real_time(ORIGIN_WAIT_LIMIT_MS);
         t1 = clock_.calendar_seconds();
-        for (std::int64_t looks = 0;
-             t1 == t0 && looks < ORIGIN_MOST_LOOKS && clock_.elapsed_ms() < give_up_ms; ++looks) {
+        while (t1 == t0 && !bound->passed()) {
             clock_.sleep_us(ORIGIN_POLL_US);
             t1 = clock_.calendar_seconds();
         }

@@ -22,11 +22,10 @@ inline constexpr std::uint32_t MS_PER_DAY = 86400000;
 // The key wait sleeps until a key-down wakes it, and looks at the stop request this often.
 inline constexpr int SLEEP_STOP_POLL_MS = 100;
 // The wait for the calendar's next second looks every ORIGIN_POLL_US and gives up after
-// ORIGIN_WAIT_LIMIT_MS by the clock, or after as many looks as that time holds: a clock
-// that stands still (a faked one) cannot hold start-up.
+// ORIGIN_WAIT_LIMIT_MS of real time by the system's timer: a clock that stands still (a
+// faked one) cannot hold start-up.
 inline constexpr std::int64_t ORIGIN_WAIT_LIMIT_MS = 2000;
 inline constexpr std::int64_t ORIGIN_POLL_US = 100;
-inline constexpr std::int64_t ORIGIN_MOST_LOOKS = ORIGIN_WAIT_LIMIT_MS * 1000 / ORIGIN_POLL_US;
 
 struct TimerOrigin {
     // Low 32 bits of the clock at the instant the calendar's second changed.

@@ -1,6 +1,8 @@
 #include "runtime/platform/clock.h"
 
+#include <sys/timerfd.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace tq::platform {
 
@@ -11,6 +13,34 @@ std::int64_t monotonic_us() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
+
+// A one-shot timer of the kernel's, which counts real time whatever a faked clock reads.
+class KernelTimerBound final : public RealTimeBound {
+  public:
+    explicit KernelTimerBound(std::int64_t ms)
+        : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
+        itimerspec span{};
+        span.it_value = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+        if (fd_ >= 0 && timerfd_settime(fd_, 0, &span, nullptr) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~KernelTimerBound() override {
+        if (fd_ >= 0) close(fd_);
+    }
+    KernelTimerBound(const KernelTimerBound&) = delete;
+    KernelTimerBound& operator=(const KernelTimerBound&) = delete;
+
+    bool passed() const override {
+        itimerspec left{};
+        if (fd_ < 0 || timerfd_gettime(fd_, &left) != 0) return true;
+        return left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0;
+    }
+
+  private:
+    int fd_;
+};
 
 // Read while the process starts, before main; constant afterwards.
 const std::int64_t PROCESS_START_US = monotonic_us();
@@ -33,6 +63,10 @@ void SystemClock::sleep_us(std::int64_t us) const {
     const timespec duration{static_cast<time_t>(us / 1000000),
                             static_cast<long>(us % 1000000) * 1000};
     nanosleep(&duration, nullptr);
+}
+
+std::unique_ptr<RealTimeBound> SystemClock::bound_real_time(std::int64_t ms) const {
+    return std::make_unique<KernelTimerBound>(ms);
 }
 
 std::optional<std::int32_t> SystemClock::local_second_of_day(std::int64_t calendar_seconds) const {

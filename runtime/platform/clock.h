@@ -2,10 +2,11 @@
 //
 // THREADING: clock_ms() keeps no state of its own and may be called from any thread.
 // A Clock object is read by the thread that owns its user (the timer: the main thread at
-// start-up, then the program thread).
+// start-up, then the program thread); a RealTimeBound by the thread that asked for it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace tq::platform {
@@ -15,6 +16,14 @@ namespace tq::platform {
 std::int64_t clock_ms();
 // The same clock in microseconds.
 std::int64_t clock_us();
+
+// A span of real time kept by the system's own timer, whatever the clocks read: a faked
+// clock may stand still or crawl, and sleeps may run long.
+class RealTimeBound {
+  public:
+    virtual ~RealTimeBound() = default;
+    virtual bool passed() const = 0;
+};
 
 // What the timer reads: elapsed time, the calendar and the local time of day. Tests
 // substitute one that is set to a chosen moment.
@@ -30,6 +39,9 @@ class Clock {
         std::int64_t calendar_seconds) const = 0;
     // Sleeps about `us` microseconds of real time, for a wait that reads this clock.
     virtual void sleep_us(std::int64_t us) const = 0;
+    // A bound that passes `ms` of real time from now; passed at once when the system has no
+    // timer to give.
+    virtual std::unique_ptr<RealTimeBound> bound_real_time(std::int64_t ms) const = 0;
 };
 
 class SystemClock final : public Clock {
@@ -39,6 +51,7 @@ class SystemClock final : public Clock {
     std::int64_t calendar_seconds() const override;
     std::optional<std::int32_t> local_second_of_day(std::int64_t calendar_seconds) const override;
     void sleep_us(std::int64_t us) const override;
+    std::unique_ptr<RealTimeBound> bound_real_time(std::int64_t ms) const override;
 };
 
 }  // namespace tq::platform

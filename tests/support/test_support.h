@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ class SettableClock : public platform::Clock {
         return system_.local_second_of_day(seconds);
     }
     void sleep_us(std::int64_t us) const override { system_.sleep_us(us); }
+    std::unique_ptr<platform::RealTimeBound> bound_real_time(std::int64_t ms) const override {
+        return system_.bound_real_time(ms);
+    }
 
     void set_us(std::int64_t us) {
         set_ = true;

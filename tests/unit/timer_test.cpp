@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -16,7 +17,8 @@ namespace tq {
 namespace {
 
 // A clock stopped at a chosen moment: the calendar turns to the next second after a few
-// readings, the local time of day is fixed.
+// readings, the local time of day is fixed. Real time, which the system's timer counts,
+// passes only with the calendar's readings and the sleeps, each of which may run long.
 class FakeClock : public platform::Clock {
   public:
     std::int64_t elapsed_ms() const override { return elapsed; }
@@ -24,6 +26,7 @@ class FakeClock : public platform::Clock {
     std::int64_t calendar_seconds() const override {
         ++calendar_reads;
         elapsed += ms_per_calendar_read;
+        real_us += ms_per_calendar_read * 1000;
         if (calendar == -1 || frozen) return calendar;
         return calendar_reads > 3 ? calendar + 1 : calendar;
     }
@@ -34,16 +37,28 @@ class FakeClock : public platform::Clock {
     void sleep_us(std::int64_t us) const override {
         ++sleeps;
         slept_us += us;
+        real_us += us + sleep_overrun_us;
+    }
+    std::unique_ptr<platform::RealTimeBound> bound_real_time(std::int64_t ms) const override {
+        struct Bound : platform::RealTimeBound {
+            Bound(const std::int64_t& now_us, std::int64_t end_us) : now(now_us), end(end_us) {}
+            bool passed() const override { return now >= end; }
+            const std::int64_t& now;
+            std::int64_t end;
+        };
+        return std::make_unique<Bound>(real_us, real_us + ms * 1000);
     }
 
     mutable std::int64_t elapsed = 5000;
     std::int64_t ms_per_calendar_read = 0;
+    std::int64_t sleep_overrun_us = 0;
     bool frozen = false;  // the calendar never turns to the next second
     std::int64_t calendar = 1000;
     std::optional<std::int32_t> second_of_day;
     mutable int calendar_reads = 0;
     mutable int sleeps = 0;
     mutable std::int64_t slept_us = 0;
+    mutable std::int64_t real_us = 0;
     mutable std::int64_t converted = -2;
 };
 
@@ -70,31 +85,39 @@ TEST(CaptureTimerOrigin, FallsBackWithoutCalendarOrLocalTime) {
     EXPECT_EQ(f.timer.origin().origin_day_ms, 0u);
 }
 
-TEST(CaptureTimerOrigin, TakesAFrozenCalendarAsItIsAfterTwoSeconds) {
-    // Guards against start-up spinning for ever on a calendar that never moves, or giving up
-    // before the next second can have come.
-    TimerFixture f;
-    f.clock.frozen = true;
-    f.clock.ms_per_calendar_read = 10;
-    f.clock.second_of_day = 12 * 3600;
-    f.timer.capture_timer_origin();
-    EXPECT_EQ(f.clock.calendar_reads, 201);
-    EXPECT_EQ(f.clock.converted, 1000);
-    EXPECT_EQ(f.timer.origin().origin_clock_ms, 7010u);
-    EXPECT_EQ(f.timer.origin().origin_day_ms, 43200000u);
-}
-
-TEST(CaptureTimerOrigin, GivesUpByCountingSleepsWhenEveryClockStandsStill) {
-    // Guards against start-up hanging when the elapsed clock is frozen too (a faked time),
-    // and against a wait that spins instead of sleeping between its looks.
-    TimerFixture f;
-    f.clock.frozen = true;
-    f.timer.capture_timer_origin();
-    EXPECT_EQ(f.clock.sleeps, ORIGIN_MOST_LOOKS);
-    EXPECT_EQ(f.clock.calendar_reads,
-              ORIGIN_MOST_LOOKS + 2);  // the second it began in, then one a look
-    EXPECT_EQ(f.clock.slept_us, ORIGIN_WAIT_LIMIT_MS * 1000);
-    EXPECT_EQ(f.clock.converted, 1000);
+// Guards against start-up spinning for ever on a calendar that never moves, giving up before
+// the next second can have come, or waiting longer than the bound of real time when the
+// elapsed clock stands still too (a faked time) and every sleep runs long, as the sleeps of a
+// busy machine do; and against a wait that spins instead of sleeping between its looks.
+TEST(CaptureTimerOrigin, TakesAFrozenCalendarAsItIsAfterTwoSecondsOfRealTime) {
+    const struct {
+        const char* name;
+        std::int64_t ms_per_calendar_read;
+        std::int64_t sleep_overrun_us;
+    } cases[] = {
+        {"elapsed clock running", 10, 0},
+        {"every clock frozen", 0, 0},
+        {"every clock frozen, sleeps running long", 0, 140},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimerFixture f;
+        f.clock.frozen = true;
+        f.clock.ms_per_calendar_read = c.ms_per_calendar_read;
+        f.clock.sleep_overrun_us = c.sleep_overrun_us;
+        f.clock.second_of_day = 12 * 3600;
+        f.timer.capture_timer_origin();
+        const std::int64_t look_us =
+            c.ms_per_calendar_read * 1000 + ORIGIN_POLL_US + c.sleep_overrun_us;
+        EXPECT_GE(f.clock.real_us, ORIGIN_WAIT_LIMIT_MS * 1000);
+        EXPECT_LE(f.clock.real_us, ORIGIN_WAIT_LIMIT_MS * 1000 + 2 * look_us);
+        // The second it began in, the first look, then one a sleep.
+        EXPECT_EQ(f.clock.calendar_reads, f.clock.sleeps + 2);
+        EXPECT_EQ(f.clock.slept_us, f.clock.sleeps * ORIGIN_POLL_US);
+        EXPECT_EQ(f.clock.converted, 1000);
+        EXPECT_EQ(f.timer.origin().origin_clock_ms, static_cast<std::uint32_t>(f.clock.elapsed));
+        EXPECT_EQ(f.timer.origin().origin_day_ms, 43200000u);
+    }
 }
 
 struct TimerCase {
