@@ -72,13 +72,15 @@ void Presentation::window_opened(int screen_width, int screen_height) {
 
 void Presentation::redisplay_timer() {
     if (auto title = settings_.take_changed_title()) window_.set_title(*title);
+    // Not only before a drawing: a window moved off the screen is not drawn.
+    if (fit_fullscreen_to_screen()) redraw_needed_ = true;
     // A still picture costs nothing: the window is drawn only when there is something new.
     const bool paused = (state_.paused.load() & 1) != 0;
     if (paused) shown_.held(platform::clock_us());
     const bool held_drawing_due = !window_is_current_ && frame_texture_.exists() && !paused;
     if (frames_.has_ready_frame() ||
         settings_.fullscreen_request.load() != FullscreenRequest::none || redraw_needed_ ||
-        screen_resized_ || held_drawing_due) {
+        held_drawing_due) {
         window_.request_redraw();
     }
 }
@@ -97,6 +99,12 @@ void Presentation::screen_resized() { screen_resized_ = true; }
 
 void Presentation::on_display() {
     if (drawing_busy_) return;
+    // Drawn once the window has the screen's size again, not at a size another client gave
+    // it (20000x20000 takes seconds and hundreds of MB).
+    if (fit_fullscreen_to_screen()) {
+        redraw_needed_ = true;
+        return;
+    }
     drawing_busy_ = true;
     const FrameChoice choice = frames_.take_newest_for_showing();
     if (choice.index == NO_FRAME) {
@@ -121,18 +129,18 @@ void Presentation::on_display() {
     drawing_busy_ = false;
 }
 
+bool Presentation::fit_fullscreen_to_screen() {
+    // A window manager fits a full-screen window to a screen that changed size and keeps it in
+    // place; without one, nobody does.
+    if (!screen_resized_) return false;
+    screen_resized_ = false;
+    return settings_.fullscreen_mode.load() != FullscreenMode::off &&
+           window_.fit_fullscreen_to_screen();
+}
+
 bool Presentation::fit_window(const DisplayFrame& frame) {
     bool changed = false;
     const std::int64_t now_ms = platform::clock_ms();
-    // A window manager fits a full-screen window to a screen that changed size; without one,
-    // nobody does.
-    if (screen_resized_) {
-        screen_resized_ = false;
-        if (settings_.fullscreen_mode.load() != FullscreenMode::off &&
-            window_.fit_fullscreen_to_screen()) {
-            changed = true;
-        }
-    }
     // Windowed, the window is asked for the frame's size; what the manager grants stays.
     if (settings_.fullscreen_mode.load() == FullscreenMode::off &&
         settings_.fullscreen_request.load() == FullscreenRequest::none &&

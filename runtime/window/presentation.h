@@ -47,11 +47,13 @@ class Presentation {
     void redisplay_timer();
     // The window system uncovered part of the window: the next drawing draws it all.
     void window_exposed();
-    // The screen changed size: a full-screen window that no manager looks after is fitted to
-    // it again.
+    // The screen changed size, or the window left the screen's place: a full-screen window
+    // that no manager looks after is fitted to the screen again.
     void screen_resized();
 
   private:
+    // Full screen, fits the window to the screen again after screen_resized; true when it did.
+    bool fit_fullscreen_to_screen();
     // Windowed, asks the window for the frame's size; carries out a full-screen request.
     // True when the window changes or was asked to.
     bool fit_window(const DisplayFrame& frame);
@@ -77,7 +79,7 @@ class Presentation {
     WindowSizeWait size_wait_;
     // Resized or uncovered since the last drawing: draw and show everything.
     bool redraw_needed_ = false;
-    // The screen changed size since the window was last fitted.
+    // The screen changed size, or the window left its place, since it was last fitted.
     bool screen_resized_ = false;
     bool drawing_set_up_ = false;
     bool drawing_busy_ = false;

@@ -70,7 +70,8 @@ class WindowEvents {
     virtual void close_requested() = 0;
     // Part of the window was uncovered and must be drawn again.
     virtual void exposed() = 0;
-    // The screen changed size.
+    // The screen changed size, or the window was moved or resized off the screen's place
+    // (by another client, say): a full-screen window must be fitted to the screen again.
     virtual void screen_resized() = 0;
     // The keyboard focus left the window: releases elsewhere never reach it.
     virtual void focus_lost() = 0;
@@ -102,8 +103,9 @@ class WindowBackend {
     // the answer comes as `reshaped`, or never (a manager may refuse the size).
     virtual void reshape(int width, int height) = 0;
     virtual void enter_fullscreen() = 0;
-    // The screen changed size while the window is full screen: a window manager fits the
-    // window to it; without one the backend does, and says so (true).
+    // A full-screen window no longer covers the screen (the screen changed size, or another
+    // client moved or resized the window): a window manager fits the window to it; without
+    // one the backend does, and says so (true).
     virtual bool fit_fullscreen_to_screen() = 0;
 
     // Shows the whole back buffer.

@@ -29,6 +29,11 @@ using std::chrono::milliseconds;
 // A close ends an idle machine's program within about 100 ms; this says only that it ends.
 constexpr milliseconds CLOSE_BOUND = answer_bound(milliseconds{5000});
 constexpr milliseconds FULL_SCREEN_BOUND{10000};
+constexpr milliseconds FIT_BOUND = answer_bound(milliseconds{3000});
+// The next change waits until the drawings that followed the last fit are done: one that is
+// under way when the window becomes 20000x20000 fills and shows that size, which takes
+// seconds on a software renderer before the program learns of the change.
+constexpr milliseconds SETTLE{500};
 constexpr milliseconds PICTURE_BOUND{5000};
 constexpr milliseconds STARTUP_PICTURE_BOUND{1500};
 constexpr milliseconds NO_DISPLAY_EXIT_BOUND{10000};
@@ -124,6 +129,40 @@ TEST(RuntimeWindowTest, FullScreenRequestFillsTheScreenWithTheStretchedPage) {
     if (wrong != 0) save_ppm(image, picture_file("screen"));
     EXPECT_EQ(wrong, 0) << "pixels unlike the stretched diagonal, picture saved as "
                         << picture_file("screen");
+}
+
+// Guards against a full-screen window without a window manager left where another client
+// put it (1x1, far larger than the screen, off the screen), as it used to stay even after a
+// key: with nobody else to look after it, the program makes it cover the screen again.
+TEST(RuntimeWindowTest, FullScreenWithoutAManagerCoversTheScreenAgainAfterAnotherClient) {
+    ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
+    const ScreenRect screen = program.x.screen_rect();
+    std::optional<WindowInfo> info;
+    const auto covers_screen = [&] {
+        info = program.x.window_info(program.window);
+        return info && info->rect.x == screen.x && info->rect.y == screen.y &&
+               info->rect.width == screen.width && info->rect.height == screen.height;
+    };
+    const auto described = [&] {
+        return info ? std::to_string(info->rect.width) + "x" + std::to_string(info->rect.height) +
+                          "+" + std::to_string(info->rect.x) + "+" + std::to_string(info->rect.y)
+                    : std::string("no window");
+    };
+    ASSERT_TRUE(wait_until(covers_screen, FULL_SCREEN_BOUND)) << described();
+    const ScreenRect places[] = {
+        {0, 0, 1, 1},
+        {0, 0, 20000, 20000},
+        {5000, 5000, screen.width, screen.height},
+        {-200, -100, screen.width, screen.height},
+    };
+    for (const ScreenRect& place : places) {
+        std::this_thread::sleep_for(SETTLE);
+        SCOPED_TRACE(std::to_string(place.width) + "x" + std::to_string(place.height) + "+" +
+                     std::to_string(place.x) + "+" + std::to_string(place.y));
+        program.x.move_resize_window(program.window, place);
+        EXPECT_TRUE(wait_until(covers_screen, FIT_BOUND)) << "the window stayed " << described();
+    }
+    EXPECT_TRUE(program.run.wait_exit(milliseconds{0}).running());
 }
 
 // Guards against a close that is ignored, ends with a non-zero status or a signal, or lets

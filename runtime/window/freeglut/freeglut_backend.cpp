@@ -106,7 +106,15 @@ void FreeglutBackend::open_window_and_run(int& argc, char** argv, const WindowOp
     name_toolkit_window(opening.title);
     window_id_ = glXGetCurrentDrawable();
 
-    glutDisplayFuncUcall([](void* p) { self(p).events_->display(); }, this);
+    glutDisplayFuncUcall(
+        [](void* p) {
+            // The GL driver draws at the size the server gives it: a window another client
+            // made huge would be filled and shown whole (seconds, and hundreds of MB) before
+            // the program fitted it back.
+            read_arrived_toolkit_events();
+            self(p).events_->display();
+        },
+        this);
     glutTimerFuncUcall(
         REDISPLAY_FIRST_DELAY_MS, [](int, void* p) { self(p).redraw_timer(); }, 0, this);
     register_key_callbacks(events);
@@ -126,6 +134,8 @@ void FreeglutBackend::open_window_and_run(int& argc, char** argv, const WindowOp
         .focus_regained =
             [&events](const platform::HeldKeyStates& down) { events.focus_regained(down); },
         .screen_resized = [&events] { events.screen_resized(); },
+        // Either way a full-screen window is fitted to the screen again.
+        .screen_uncovered = [&events] { events.screen_resized(); },
     }));
     glutMainLoop();
 

@@ -29,6 +29,8 @@ struct Hook {
     platform::ModifierKeyCodes modifier_keys;
     Window window = None;
     Window root = None;
+    int screen_width = 0;
+    int screen_height = 0;
     // The server sends the keymap right after the focus comes in.
     bool keymap_awaited = false;
     WireToEvent previous_client_message = nullptr;
@@ -163,12 +165,26 @@ Bool convert_expose(Display* display, XEvent* event, xEvent* wire) {
 }
 
 // The root's own changes are the screen's; the toolkit knows no such window, so they are
-// dropped here.
+// dropped here. The window's own go on to the toolkit, which reports the new size.
 Bool convert_configure(Display* display, XEvent* event, xEvent* wire) {
     const Bool keep = installed_hook->previous_configure(display, event, wire);
-    if (!keep || event->xconfigure.window != installed_hook->root) return keep;
-    if (installed_hook->handlers.screen_resized) installed_hook->handlers.screen_resized();
-    return False;
+    if (!keep) return keep;
+    const XConfigureEvent& configure = event->xconfigure;
+    Hook& hook = *installed_hook;
+    if (configure.window == hook.root) {
+        hook.screen_width = configure.width;
+        hook.screen_height = configure.height;
+        if (hook.handlers.screen_resized) hook.handlers.screen_resized();
+        return False;
+    }
+    // Another client may move or resize a full-screen window that no manager looks after.
+    const bool covers_screen = configure.x == 0 && configure.y == 0 &&
+                               configure.width == hook.screen_width &&
+                               configure.height == hook.screen_height;
+    if (configure.window == hook.window && !covers_screen && hook.handlers.screen_uncovered) {
+        hook.handlers.screen_uncovered();
+    }
+    return keep;
 }
 
 }  // namespace
@@ -206,6 +222,8 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     // The root window's size is the screen's.
     XWindowAttributes root_attributes{};
     if (XGetWindowAttributes(display, hook.root, &root_attributes)) {
+        hook.screen_width = root_attributes.width;
+        hook.screen_height = root_attributes.height;
         XSelectInput(display, hook.root, root_attributes.your_event_mask | StructureNotifyMask);
     }
     // A close request that came in while the window was being set up was converted without
@@ -215,6 +233,10 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
         hook.handlers.close_requested();
     }
     return true;
+}
+
+void read_arrived_toolkit_events() {
+    if (Display* display = glXGetCurrentDisplay()) XEventsQueued(display, QueuedAfterReading);
 }
 
 void name_toolkit_window(std::string_view title) {

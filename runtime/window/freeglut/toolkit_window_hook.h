@@ -4,7 +4,8 @@
 // not report either; the keys it would misread with Ctrl held, and Shift+Tab, which it would
 // not report, handed on to it as the keys themselves; the keyboard focus leaving and coming
 // back, in order with the key events, since keys released while the focus is away never
-// reach the window; and the screen changing size, which the toolkit never learns of.
+// reach the window; the screen changing size, which the toolkit never learns of; and the
+// window moved or resized off the screen's place.
 //
 // THREADING: install on the main thread after the toolkit created its window and made its
 // context current. The handlers then run on the main thread inside Xlib's event conversion,
@@ -32,10 +33,19 @@ struct ToolkitWindowHandlers {
     std::function<void(const platform::HeldKeyStates& down)> focus_regained;
     // The root window changed size: the screen grew or shrank (a RandR change).
     std::function<void()> screen_resized;
+    // The window was moved or resized so that it does not cover the screen exactly: by the
+    // program itself, or by another client.
+    std::function<void()> screen_uncovered;
 };
 
 // Returns false when there is no current toolkit connection to watch.
 [[nodiscard]] bool install_toolkit_window_hook(ToolkitWindowHandlers handlers);
+
+// Reads the events the server has sent since the toolkit last looked, without waiting, so
+// that the hook sees them now: before a drawing takes the window's size from the server, a
+// change of it by another client must be known. Main thread, with the toolkit's context
+// current.
+void read_arrived_toolkit_events();
 
 // Names the toolkit's window in _NET_WM_NAME as well, in UTF-8, as desktop programs do; the
 // toolkit sets only WM_NAME, whose bytes are Latin-1, as `title`'s are taken to be. Main

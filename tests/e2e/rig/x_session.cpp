@@ -365,6 +365,14 @@ void XSession::destroy_window(WindowId window) {
     errors.failed();
 }
 
+void XSession::move_resize_window(WindowId window, const ScreenRect& rect) {
+    ErrorScope errors(display_);
+    XMoveResizeWindow(display_, window, rect.x, rect.y, static_cast<unsigned>(rect.width),
+                      static_cast<unsigned>(rect.height));
+    XSync(display_, False);
+    errors.failed();
+}
+
 WindowId XSession::create_plain_window() {
     const int screen = DefaultScreen(display_);
     const Window window =

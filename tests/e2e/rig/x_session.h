@@ -84,6 +84,8 @@ class XSession {
 
     // What another client can do to the program's window.
     void destroy_window(WindowId window);
+    // Places the window at `rect` (root-window coordinates), as a script moving windows does.
+    void move_resize_window(WindowId window, const ScreenRect& rect);
     // A small window of the test's own, mapped, for the focus to go to.
     WindowId create_plain_window();
     // A window of the test's own over `rect`, above every other and unmanaged, as another
