@@ -174,9 +174,12 @@ void run_benchmark(const ProgramServices& rt, const RunOptions& options, Standar
     end_statement(65);
     rt.text.set_text_position(10, 10, NOT_GIVEN, NOT_GIVEN, NOT_GIVEN,
                               LocateGiven::row | LocateGiven::column);
+    // A run that passed midnight is not negative: the screen, the report and the picture
+    // all give this one number.
+    const double result_s = timer_span_s(start_time, end_time);
     // A printed number brings its own trailing blank: that is the one blank after it.
-    rt.text.print_items({"Result: ", end_time - start_time}, true);
-    hand_in_results(report.figures(end_time - start_time), options, output, rt);
+    rt.text.print_items({"Result: ", result_s}, true);
+    hand_in_results(report.figures(result_s), options, output, rt);
     wait_for_key_or(rt.timer, options.unattended, UNATTENDED_RESULT_MS);
     end_statement(66);
     if (options.unattended) {

@@ -16,6 +16,12 @@ double timer_seconds(std::uint32_t clock_ms_low, const TimerOrigin& origin) {
     return static_cast<double>(static_cast<float>(ticks / TIMER_TICKS_PER_SECOND));
 }
 
+double timer_span_s(double start_s, double end_s) {
+    // Exact in double precision: both readings are single-precision values below a day.
+    const double difference = end_s - start_s;
+    return difference < 0.0 ? difference + TIMER_DAY_S : difference;
+}
+
 Timer::Timer(FrameState& state, ErrorTrap& errors, const platform::Clock& clock,
              std::atomic<std::uint32_t>& sleep_break)
     : state_(state), errors_(errors), clock_(clock), sleep_break_(sleep_break) {}

@@ -19,6 +19,8 @@ namespace tq {
 
 inline constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 inline constexpr std::uint32_t MS_PER_DAY = 86400000;
+// The timer's day: its readings fall back from here to 0 at midnight.
+inline constexpr double TIMER_DAY_S = MS_PER_DAY / 1000.0;
 // The key wait sleeps until a key-down wakes it, and looks at the stop request this often.
 inline constexpr int SLEEP_STOP_POLL_MS = 100;
 // The wait for the calendar's next second looks every ORIGIN_POLL_US and gives up after
@@ -37,6 +39,13 @@ struct TimerOrigin {
 // Seconds since midnight on the tick grid, as single precision gives them, for a clock
 // reading against an origin. Pure, so the grid and the rounding can be checked on their own.
 double timer_seconds(std::uint32_t clock_ms_low, const TimerOrigin& origin);
+
+// The time from the reading `start_s` to the later reading `end_s`. A later reading below
+// the earlier one was taken after midnight, so the timer's day is added to the difference:
+// the span stays on the readings' grid, with their rounding. A span of more than a day (a
+// long Pause) is known only up to whole days: it gives what lies beyond the last of them.
+// Pure.
+double timer_span_s(double start_s, double end_s);
 
 class Timer {
   public:

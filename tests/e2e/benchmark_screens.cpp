@@ -69,11 +69,7 @@ std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program) {
     return result;
 }
 
-double run_seconds(const ResultScreen& result) {
-    constexpr double SECONDS_PER_DAY = 24 * 3600;
-    const double printed = std::stod(result.number_text);
-    return printed < 0 ? printed + SECONDS_PER_DAY : printed;
-}
+double run_seconds(const ResultScreen& result) { return std::stod(result.number_text); }
 
 PagePicture result_page(const ResultScreen& result) {
     PagePicture page;

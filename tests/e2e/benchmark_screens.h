@@ -69,7 +69,7 @@ struct ResultScreen {
     std::chrono::steady_clock::time_point appeared;  // when a picture first showed it
 };
 
-// The time of the run in seconds: a run that passed midnight prints a result a day short.
+// The time of the run in seconds, as printed (a run that passed midnight too).
 double run_seconds(const ResultScreen& result);
 
 // The number of a result line on the page, as printed with its leading blank or sign.

@@ -188,10 +188,10 @@ TEST(BenchmarkTest, ResultShowsTheElapsedSecondsOnTheTimerGrid) {
         << "off the 1/18.2 s grid";
 
     // The difference is a whole multiple of the finer reading's last bit: the earlier
-    // reading's, or the later's if the run passed midnight. The printed text keeps 15 or 16
-    // significant digits of it.
+    // reading's, or the later's if the run passed midnight (which adds a whole day, a
+    // multiple of it). The printed text keeps 15 or 16 significant digits of it.
     const double printed = std::stod(result->number_text);
-    const double fine_bit_s = finest_last_bit_near(printed < 0 ? ended_at : started_at);
+    const double fine_bit_s = finest_last_bit_near(ended_at < started_at ? ended_at : started_at);
     const double print_slack_s = std::pow(10.0, std::floor(std::log10(std::abs(printed))) - 14);
     const double units = seconds / fine_bit_s;
     EXPECT_NEAR(units, std::round(units), print_slack_s / fine_bit_s)

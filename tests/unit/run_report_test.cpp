@@ -42,7 +42,7 @@ TEST(FormatReport, LinesAndJson) {
               "\"paused_retraces\": 92, \"pass_seconds\": [2.500, 4.016], \"pass_paused_s\": "
               "[0.000, 1.500], \"pass_retraces\": [153, 155], \"interval_histogram\": "
               "{\"edges_ms\": [16.2, 16.3, 16.4], \"counts\": [7, 299]}}\n");
-    f.result_s = -0.5;  // a run across midnight
+    f.result_s = -0.5;  // a number the screen gives without its 0
     f.interval_mean_ms = std::numeric_limits<double>::quiet_NaN();
     const std::string json = format_report(f, "-.5", ReportFormat::json);
     EXPECT_NE(json.find("\"result\": -0.5,"), std::string::npos) << json;

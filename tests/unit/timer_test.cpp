@@ -154,6 +154,51 @@ TEST(TimerRead, ReadsTheClockAgainstTheOriginUnlessAnErrorIsPending) {
     EXPECT_EQ(f.timer.timer_read(), 0.0);
 }
 
+struct SpanCase {
+    const char* name;
+    double start_s, end_s, span_s;
+};
+
+TEST(TimerSpan, ARunThatPassesMidnightTakesTheTimersDayIntoAccount) {
+    // Guards against a run across midnight giving minus most of a day, and against a
+    // correction that leaves the readings' grid or touches a span that did not pass midnight.
+    const SpanCase cases[] = {
+        {"within a day", 43200.0, 45069.8359375, 1869.8359375},
+        {"from 23:34:10 to 00:16:18", 84850.109375, 978.4615478515625, 2528.3521728515625},
+        {"from 23:59:59 to 00:00:01", 86399.0078125, 0.9890109896659851, 1.981198489665985},
+        {"from the last tick of the day to the first", 86400.0, 0.05494505539536476,
+         0.05494505539536476},
+        {"both readings at midnight", 86400.0, 0.0, 0.0},
+        {"no time at all", 5.0, 5.0, 0.0},
+        {"all but a tick of a day", 0.0, 86400.0, 86400.0},
+    };
+    for (const SpanCase& c : cases) {
+        EXPECT_EQ(timer_span_s(c.start_s, c.end_s), c.span_s) << c.name;
+    }
+}
+
+TEST(TimerSpan, ReadingsAcrossMidnightAndADaylightSavingChangeGiveTheElapsedTime) {
+    // Guards against a timed span that passes midnight, by the clock the timer started
+    // with, coming out negative, and against a timer that follows the local time after its
+    // start (a daylight-saving change at midnight moves it on by an hour).
+    TimerFixture f;
+    f.clock.second_of_day = 24 * 3600 - 2;  // 23:59:58
+    f.timer.capture_timer_origin();
+    f.clock.elapsed += 500;
+    const double start_s = f.timer.timer_read();
+    // Summer time begins at midnight: local time goes from 23:59:59 to 01:00:00.
+    f.clock.second_of_day = 3600;
+    f.clock.converted = -2;
+    constexpr std::int64_t RUN_MS = 42 * 60 * 1000;
+    f.clock.elapsed += RUN_MS;
+    const double end_s = f.timer.timer_read();
+    EXPECT_EQ(f.clock.converted, -2) << "the local time was looked at again";
+    EXPECT_LT(end_s, start_s);
+    const double span_s = timer_span_s(start_s, end_s);
+    EXPECT_NEAR(span_s, RUN_MS / 1000.0, 1 / TIMER_TICKS_PER_SECOND);
+    EXPECT_EQ(span_s, end_s - start_s + TIMER_DAY_S) << "off the readings' grid";
+}
+
 TEST(SleepWait, EndsAtAKeyDownDuringIt) {
     // Guards against the wait missing a key-down that another thread reports.
     TimerFixture f;
