@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "benchmark/command_line.h"
+#include "benchmark/run_report.h"
 #include "benchmark/run_sequence.h"
 #include "runtime/app/runtime.h"
 #include "runtime/platform/process.h"
@@ -15,6 +16,15 @@ namespace tq {
 namespace {
 
 constexpr int EXIT_BAD_OPTION = 2;
+
+// The answer to --help or --version on standard output; one that cannot get there is said
+// on standard error, as a lost report is, and ends with the report's status.
+int answer(StandardOutput output, const std::string& text, const char* what) {
+    const std::string failure = write_to_standard_output(output, text);
+    if (failure.empty()) return 0;
+    std::fprintf(stderr, "tessaloquine: cannot write the %s: %s\n", what, failure.c_str());
+    return EXIT_REPORT_NOT_WRITTEN;
+}
 
 }  // namespace
 
@@ -29,13 +39,14 @@ void benchmark_main(int argc, char** argv, const Workload& default_workload) {
     // Messages name the program as its file is named, without the folder.
     std::string program = arguments.empty() ? "tessaloquine" : arguments[0];
     program.erase(0, program.find_last_of('/') + 1);
+    const StandardOutput output =
+        closed.output ? StandardOutput::closed_at_start : StandardOutput::open;
     switch (line->action) {
         case CommandAction::help:
-            std::fputs(usage_text(program, toolkit_command_line_options()).c_str(), stdout);
-            platform::exit_process(0);
+            platform::exit_process(
+                answer(output, usage_text(program, toolkit_command_line_options()), "help"));
         case CommandAction::version:
-            std::fputs(version_text().c_str(), stdout);
-            platform::exit_process(0);
+            platform::exit_process(answer(output, version_text(), "version"));
         case CommandAction::usage_error:
             std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(),
                          line->error.c_str(), program.c_str());
@@ -53,8 +64,6 @@ void benchmark_main(int argc, char** argv, const Workload& default_workload) {
     auto* runtime = new Runtime();
     if (!line->display_name.empty()) runtime->use_display(line->display_name);
     const RunOptions options = line->options;
-    const StandardOutput output =
-        closed.output ? StandardOutput::closed_at_start : StandardOutput::open;
     runtime->start(
         static_cast<int>(line->toolkit_arguments.size()), toolkit_argv->data(),
         [options, output](const ProgramServices& rt) { run_benchmark(rt, options, output); });

@@ -153,7 +153,8 @@ Keys:
 
 A completed run prints its result and the figures behind it on standard output.
 Exit status: 0 when the program ends, however it is ended; 1 without a usable display;
-2 for a bad option or argument; 3 when the report or the picture could not be written.
+2 for a bad option or argument; 3 when the report, the picture, or this help or the
+version, could not be written.
 )";
 }
 

@@ -101,6 +101,11 @@ std::string write_report(std::FILE* out, std::string_view report) {
     return std::strerror(error);
 }
 
+std::string write_to_standard_output(StandardOutput output, std::string_view text) {
+    if (output == StandardOutput::closed_at_start) return "standard output is closed";
+    return write_report(stdout, text);
+}
+
 RunReport::RunReport(const RaiseIntervals& intervals, const ProgramClock& clock, std::size_t passes)
     : intervals_(intervals), clock_(clock), span_start_(std::make_unique<RaiseIntervals::Mark>()) {
     passes_.reserve(passes);

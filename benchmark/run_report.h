@@ -21,7 +21,8 @@
 
 namespace tq {
 
-// The exit status of a run that completed but whose report could not be written.
+// The exit status of a run that completed but whose report could not be written, and of
+// --help and --version whose text could not be.
 inline constexpr int EXIT_REPORT_NOT_WRITTEN = 3;
 
 // Whether standard output was there when the program started. Closed, it holds /dev/null,
@@ -74,6 +75,8 @@ std::string format_report(const RunFigures& figures, std::string_view result_tex
 // (strerror's text); what was not written is then dropped, so that no later flush sends a
 // part of it.
 std::string write_report(std::FILE* out, std::string_view report);
+// The same on standard output, which says it is closed when it was at start.
+std::string write_to_standard_output(StandardOutput output, std::string_view text);
 
 // Follows the timed span: begin() at its start, frame_started() and frame_ended() around
 // each animation frame (or count_frame() with the raises its waits were reported),

@@ -61,9 +61,7 @@ void hand_in_results(const RunFigures& figures, const RunOptions& options, Stand
     std::string_view result_text = shown.view();
     if (!result_text.empty() && result_text.front() == ' ') result_text.remove_prefix(1);
     const std::string failure =
-        output == StandardOutput::closed_at_start
-            ? "standard output is closed"
-            : write_report(stdout, format_report(figures, result_text, options.report));
+        write_to_standard_output(output, format_report(figures, result_text, options.report));
     if (!failure.empty()) {
         std::fprintf(stderr, "tessaloquine: cannot write the report: %s\n", failure.c_str());
         rt.shutdown.set_exit_status(EXIT_REPORT_NOT_WRITTEN);

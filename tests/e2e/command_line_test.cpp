@@ -4,9 +4,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -63,6 +65,29 @@ TEST(CommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
         if (c.status == 2) {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2)
                 << "one line and the usage hint: " << err;
+        }
+    }
+}
+
+// Guards against --help and --version whose text is lost without a word and with status 0:
+// into a full device, a standard output closed at start, a pipe whose reader has gone.
+TEST(CommandLineTest, HelpAndVersionThatCannotBeWrittenAreSaidWithStatusThree) {
+    constexpr int EXIT_NOT_WRITTEN = 3;
+    struct Sink {
+        StdoutSink sink;
+        std::string reason;
+    };
+    const Sink sinks[] = {{StdoutSink::closed, "standard output is closed"},
+                          {StdoutSink::full_device, std::strerror(ENOSPC)},
+                          {StdoutSink::gone_reader, std::strerror(EPIPE)}};
+    for (const char* what : {"help", "version"}) {
+        for (const Sink& s : sinks) {
+            SCOPED_TRACE(std::string(what) + ": " + s.reason);
+            ProgramRun run(PROGRAM_PATH, std::nullopt, {std::string("--") + what}, {}, {}, s.sink);
+            const ExitStatus status = run.wait_exit(EXIT_BOUND);
+            EXPECT_TRUE(status.exited_with(EXIT_NOT_WRITTEN)) << status;
+            EXPECT_EQ(run.stderr_text(), "tessaloquine: cannot write the " + std::string(what) +
+                                             ": " + s.reason + "\n");
         }
     }
 }
