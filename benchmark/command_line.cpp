@@ -9,10 +9,6 @@ namespace tq {
 
 namespace {
 
-// How much of an argument a message shows: enough to recognise it, and one line however long
-// the argument is.
-constexpr std::size_t SHOWN_ARGUMENT_BYTES = 40;
-
 // The usage text's paragraphs are this wide at most.
 constexpr std::size_t USAGE_LINE_BYTES = 88;
 
@@ -58,10 +54,10 @@ CommandLine usage_error(std::string error) {
 
 }  // namespace
 
-std::string quoted_argument(std::string_view argument) {
+std::string quoted_argument(std::string_view argument, std::size_t most_bytes) {
     std::size_t shown = argument.size();
-    if (shown > SHOWN_ARGUMENT_BYTES) {
-        shown = SHOWN_ARGUMENT_BYTES;
+    if (shown > most_bytes) {
+        shown = most_bytes;
         // Not through a UTF-8 character: back to the first byte of the one the cut falls in.
         while (shown > 0 && (static_cast<unsigned char>(argument[shown]) & 0xC0) == 0x80) --shown;
     }
@@ -138,7 +134,9 @@ Options:
   --short       run the short workload: two passes, about five seconds
   --json        print the report of a completed run as one JSON object
   --plot FILE   write a picture of a completed run (SVG): each pass's time and the
-                display loop's intervals
+                display loop's intervals. A relative FILE is taken from the folder
+                the program was started in; a file is replaced whole, a device or a
+                FIFO is written into
   --unattended  for scripts: start the run after two seconds of the title, and end
                 two seconds after the result; no key needed, the keys still act
   --help        show this help and exit

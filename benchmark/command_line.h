@@ -5,6 +5,7 @@
 // THREADING: main thread, before start-up. Pure.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,9 +34,16 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments,
                                const Workload& default_workload,
                                std::span<const ToolkitOption> toolkit_options);
 
+// How much of an argument a message shows: enough to recognise it, and one line however long
+// the argument is.
+inline constexpr std::size_t SHOWN_ARGUMENT_BYTES = 40;
+// A file name is shown whole, up to the longest path the system takes.
+inline constexpr std::size_t SHOWN_PATH_BYTES = 4096;
+
 // An argument as a message names it: in quotes, control characters as '?', and cut short
-// (with its length given) when it is long. Pure.
-std::string quoted_argument(std::string_view argument);
+// (with its length given) when it is longer than `most_bytes`. Pure.
+std::string quoted_argument(std::string_view argument,
+                            std::size_t most_bytes = SHOWN_ARGUMENT_BYTES);
 
 std::string usage_text(const std::string& program_name,
                        std::span<const ToolkitOption> toolkit_options);

@@ -5,11 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "benchmark/command_line.h"
 #include "benchmark/cube_flight.h"
 #include "benchmark/cube_scene.h"
 #include "benchmark/run_plot.h"
 #include "runtime/core/fpe_signal.h"
-#include "runtime/platform/file_replace.h"
+#include "runtime/devices/timer.h"
+#include "runtime/platform/file_write.h"
+#include "runtime/platform/startup.h"
 #include "runtime/screen/number_format.h"
 
 namespace tq {
@@ -70,10 +73,12 @@ void hand_in_results(const RunFigures& figures, const RunOptions& options, Stand
     const std::string date = today();
     const PlotHeading heading{result_text, date, rt.window.screen_width.load(),
                               rt.window.screen_height.load()};
-    const std::string plot_failure =
-        platform::replace_file(options.plot_path, plot_svg(figures, heading));
+    // The name is the user's: taken from the folder the program was started from.
+    const std::string plot_failure = platform::write_file(
+        platform::start_folder(), options.plot_path, plot_svg(figures, heading));
     if (plot_failure.empty()) return;
-    std::fprintf(stderr, "tessaloquine: cannot write the plot: %s: %s\n", options.plot_path.c_str(),
+    std::fprintf(stderr, "tessaloquine: cannot write the plot: %s: %s\n",
+                 quoted_argument(options.plot_path, SHOWN_PATH_BYTES).c_str(),
                  plot_failure.c_str());
     rt.shutdown.set_exit_status(EXIT_REPORT_NOT_WRITTEN);
 }

@@ -74,8 +74,9 @@ void Runtime::start(int argc, char** argv, ProgramEntry program) {
     if (const auto& refusal = display_check_->refusal()) {
         platform::end_without_display(platform::refusal_line(*refusal));
     }
-    // Without its folder the start-up goes on: the folder only serves relative file names,
-    // and nothing here opens a file by one.
+    // Without its folder the start-up goes on: the folder only serves relative file names of
+    // the program's own, and it has none. The names a user gives are taken from the folder
+    // the program was started from (platform::start_folder).
     static_cast<void>(platform::change_to_executable_folder());
     core_.keyboard.seed_held_keys();
     core_.timer.capture_timer_origin();

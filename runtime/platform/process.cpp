@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "runtime/platform/temporary_name_guard.h"
+
 namespace tq::platform {
 
 ClosedStandardDescriptors hold_closed_standard_descriptors() {
@@ -97,6 +99,9 @@ void end_out_of_memory(std::string_view what) {
 }
 
 void exit_process(int status) {
+    // A file being written under a temporary name when another thread ends the process (a
+    // lost display, say) leaves nothing behind.
+    remove_guarded_name();
     ignore_broken_pipes();
     std::fflush(nullptr);
     _exit(status);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,7 +19,9 @@
 #include "tests/e2e/benchmark_screens.h"
 #include "tests/e2e/rig/png_file.h"
 #include "tests/e2e/rig/program_on_screen.h"
+#include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/wait.h"
+#include "tests/e2e/rig/xvfb_server.h"
 
 // Xlib's key symbols last: its macros would clash with the headers above.
 #include <X11/keysym.h>
@@ -30,6 +33,8 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds EXIT_BOUND = answer_bound(milliseconds{2000});
 constexpr milliseconds PROMPT_WAIT{300};
+// Start-up, the unattended title's and result's moments and the short run between them.
+constexpr milliseconds UNATTENDED_RUN_BOUND = answer_bound(milliseconds{25000});
 constexpr int EXIT_REPORT_NOT_WRITTEN = 3;
 // The colours of the pass points by their kind, and of the histogram's bars.
 constexpr const char* STEADY_PASS_COLOUR = "#1f5fbf";
@@ -266,15 +271,36 @@ TEST_F(PlotTest, APauseShowsInThePassItFellIn) {
     EXPECT_NE(file_text(svg).find("held by Pause"), std::string::npos);
 }
 
-// Guards against a plot whose failure goes unsaid, or that leaves a part-written file.
+// Guards against a plot whose failure goes unsaid, that leaves a part-written file, or whose
+// message carries the name's control characters raw to the terminal.
 TEST_F(PlotTest, APictureThatCannotBeWrittenIsSaidOnceAndEndsWithStatusThree) {
-    const std::string svg = folder + "/no-such-folder/run.svg";
+    const std::string svg = folder + "/no such\nfolder\x1b[31m/run\r.svg";
     std::string errors;
     const nlohmann::json json =
         completed_run({"--json", "--plot", svg}, EXIT_REPORT_NOT_WRITTEN, &errors);
     EXPECT_FALSE(json.is_discarded()) << "the report is written all the same";
-    EXPECT_EQ(errors,
-              "tessaloquine: cannot write the plot: " + svg + ": No such file or directory\n");
+    EXPECT_EQ(errors, "tessaloquine: cannot write the plot: '" + folder +
+                          "/no such?folder?[31m/run?.svg': No such file or directory\n");
+    EXPECT_EQ(run_command("ls -A '" + folder + "'").text, "") << "something was left behind";
+}
+
+// Guards against a relative name taken from the program's own folder, where start-up moves
+// the working directory, instead of the one the user started it from; and against a name at
+// the length limit that fails because the temporary name is longer.
+TEST_F(PlotTest, ARelativeNameIsTakenFromTheFolderTheProgramWasStartedIn) {
+    const std::string name(NAME_MAX, 'p');
+    XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramRun run("env", xvfb.display_name(),
+                   {"-C", folder, SHORT_PROGRAM_PATH, "--unattended", "--plot", name});
+    const ExitStatus status = run.wait_exit(UNATTENDED_RUN_BOUND);
+    EXPECT_TRUE(status.exited_with(0)) << status << ", stderr:\n" << run.stderr_text();
+    EXPECT_EQ(run_command("ls -A '" + folder + "'").text, name + "\n");
+    EXPECT_TRUE(run_command("xmllint --noout '" + folder + "/" + name + "'").ok);
+    const std::string program_folder =
+        std::string(SHORT_PROGRAM_PATH).substr(0, std::string(SHORT_PROGRAM_PATH).rfind('/'));
+    EXPECT_NE(access((program_folder + "/" + name).c_str(), F_OK), 0)
+        << "written beside the program";
+    expect_no_sanitizer_report(run);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/file_replace.h"
+#include "runtime/platform/file_write.h"
+#include "runtime/platform/startup.h"
 #include "runtime/screen/page_memory.h"
 
 namespace tq::testing {
@@ -18,8 +19,9 @@ void dump_visible_page(Screen& screen, const char* name) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(page.width) * page.height);
     page_memory::copy_out(pixels.data(), page.pixels, pixels.size());
     bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
-    static_cast<void>(platform::replace_file(
-        std::string(dir != nullptr ? dir : ".") + "/" + name + ".page", bytes));
+    static_cast<void>(platform::write_file(
+        platform::start_folder(), std::string(dir != nullptr ? dir : ".") + "/" + name + ".page",
+        bytes));
 }
 
 }  // namespace tq::testing
