@@ -199,12 +199,14 @@ TEST(ParseCommandLine, ARefusalShowsEveryByteButControlCharactersAsItIs) {
 // Guards against a file name in a message cut to an argument's length (a long path loses
 // the name that matters) or carrying its control characters raw to the terminal.
 TEST(QuotedArgument, AFileNameIsShownWholeWithItsControlCharactersEscaped) {
-    const std::string path = "/home/user/runs/" + std::string(100, 'd') + "/a\nb\r\x1b[31m.svg";
+    // Built by appending: GCC 12 warns falsely on a literal added to a long string.
+    const std::string folder = std::string("/home/user/runs/").append(100, 'd');
+    const std::string path = folder + "/a\nb\r\x1b[31m.svg";
     EXPECT_EQ(quoted_argument(path, SHOWN_PATH_BYTES),
-              "'/home/user/runs/" + std::string(100, 'd') + "/a?b??[31m.svg'");
+              std::string("'").append(folder).append("/a?b??[31m.svg'"));
     const std::string longest(SHOWN_PATH_BYTES + 1, 'p');
     EXPECT_EQ(quoted_argument(longest, SHOWN_PATH_BYTES),
-              "'" + std::string(SHOWN_PATH_BYTES, 'p') + "'... (4097 bytes)");
+              std::string("'").append(SHOWN_PATH_BYTES, 'p').append("'... (4097 bytes)"));
 }
 
 // Guards the usage text's list of the toolkit's options, which comes from the window
