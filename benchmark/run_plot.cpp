@@ -299,9 +299,11 @@ std::string plot_svg(const RunFigures& f, const PlotHeading& heading) {
             20, " font-weight=\"bold\"");
     d.label(
         LEFT, 58,
-        format("%.*s \xC2\xB7 screen %d\xC3\x97%d \xC2\xB7 %llu frames in %zu passes",
+        format("%.*s \xC2\xB7 screen %d\xC3\x97%d \xC2\xB7 %llu frames in %zu passes \xC2\xB7 %llu "
+               "pictures shown, at most %.1f ms without a new one",
                static_cast<int>(heading.date.size()), heading.date.data(), heading.screen_width,
-               heading.screen_height, static_cast<unsigned long long>(f.frames), f.passes.size()),
+               heading.screen_height, static_cast<unsigned long long>(f.frames), f.passes.size(),
+               static_cast<unsigned long long>(f.pictures_shown), f.longest_picture_gap_ms),
         "start", 13, " fill=\"#555555\"");
     draw_passes(d, f);
     draw_intervals(d, f);

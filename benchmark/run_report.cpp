@@ -40,19 +40,21 @@ std::string edge_text(double edge_ms) { return json_number(edge_ms, "%.1f"); }
 // member names and numbers made by printf formats that always give valid JSON numbers, so no
 // text from outside ever needs escaping.
 std::string format_report(const RunFigures& f, std::string_view result_text, ReportFormat format) {
-    char text[512];
+    char text[768];
     if (format == ReportFormat::json) {
         // %.17g gives back the exact double, as many digits as the screen's or more.
         std::snprintf(text, sizeof text,
                       "{\"result\": %s, \"frames\": %" PRIu64 ", \"retraces\": %" PRIu64
                       ", \"frames_two_intervals\": %" PRIu64
                       ", \"interval_mean_ms\": %s, \"interval_p99_ms\": %s, \"stalls\": %" PRIu64
-                      ", \"stalled_s\": %s, \"paused_s\": %s, \"paused_retraces\": %" PRIu64,
+                      ", \"stalled_s\": %s, \"paused_s\": %s, \"paused_retraces\": %" PRIu64
+                      ", \"pictures_shown\": %" PRIu64 ", \"longest_picture_gap_ms\": %s",
                       json_number(f.result_s, "%.17g").c_str(), f.frames, f.retraces,
                       f.frames_two_intervals, json_number(f.interval_mean_ms, "%.3f").c_str(),
                       json_number(f.interval_p99_ms, "%.2f").c_str(), f.stalls,
                       json_number(f.stalled_s, "%.3f").c_str(),
-                      json_number(f.paused_s, "%.3f").c_str(), f.paused_retraces);
+                      json_number(f.paused_s, "%.3f").c_str(), f.paused_retraces, f.pictures_shown,
+                      json_number(f.longest_picture_gap_ms, "%.1f").c_str());
         std::string json = text;
         json += ", \"pass_seconds\": ";
         json += json_array(f.passes, [](const PassFigures& p) { return seconds_text(p.seconds); });
@@ -79,11 +81,13 @@ std::string format_report(const RunFigures& f, std::string_view result_text, Rep
                   "  display loop interval: mean %.3f ms, 99th percentile %.2f ms\n"
                   "  display loop stalls of %d ms or more: %" PRIu64
                   ", %.3f s in all\n"
-                  "  time held by Pause: %.3f s, with %" PRIu64 " retrace raises\n",
+                  "  time held by Pause: %.3f s, with %" PRIu64
+                  " retrace raises\n"
+                  "  pictures shown: %" PRIu64 ", longest time without a new one: %.1f ms\n",
                   static_cast<int>(result_text.size()), result_text.data(), f.frames, f.retraces,
                   f.frames_two_intervals, f.interval_mean_ms, f.interval_p99_ms,
                   static_cast<int>(RaiseIntervals::LONGEST_US / 1000), f.stalls, f.stalled_s,
-                  f.paused_s, f.paused_retraces);
+                  f.paused_s, f.paused_retraces, f.pictures_shown, f.longest_picture_gap_ms);
     return text;
 }
 
@@ -106,8 +110,12 @@ std::string write_to_standard_output(StandardOutput output, std::string_view tex
     return write_report(stdout, text);
 }
 
-RunReport::RunReport(const RaiseIntervals& intervals, const ProgramClock& clock, std::size_t passes)
-    : intervals_(intervals), clock_(clock), span_start_(std::make_unique<RaiseIntervals::Mark>()) {
+RunReport::RunReport(const RaiseIntervals& intervals, const ProgramClock& clock,
+                     ShownPictures& shown, std::size_t passes)
+    : intervals_(intervals),
+      clock_(clock),
+      shown_(shown),
+      span_start_(std::make_unique<RaiseIntervals::Mark>()) {
     passes_.reserve(passes);
 }
 
@@ -120,6 +128,8 @@ void RunReport::begin() {
     paused_at_start_us_ = clock_.paused_us();
     raises_in_pauses_at_start_ = clock_.raises_in_pauses();
     pass_start_ = now();
+    // On the clock the window stamps its pictures with: the time since the process started.
+    shown_.begin_span(pass_start_.wall_us);
 }
 
 void RunReport::pass_ended() {
@@ -174,6 +184,9 @@ RunFigures RunReport::figures(double result_s) const {
     f.stalled_s = span.stalled_ms / 1000.0;
     f.paused_s = static_cast<double>(clock_.paused_us() - paused_at_start_us_) / 1e6;
     f.paused_retraces = clock_.raises_in_pauses() - raises_in_pauses_at_start_;
+    const ShownSpan shown = shown_.span(now().wall_us);
+    f.pictures_shown = shown.pictures;
+    f.longest_picture_gap_ms = static_cast<double>(shown.longest_gap_us) / 1000.0;
     f.passes = passes_;
     const auto counts = std::make_unique<RaiseIntervals::Mark>();
     intervals_.counts_since(*span_start_, *counts);

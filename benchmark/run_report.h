@@ -16,6 +16,7 @@
 
 #include "benchmark/run_options.h"
 #include "runtime/core/program_clock.h"
+#include "runtime/core/shown_pictures.h"
 #include "runtime/devices/raise_intervals.h"
 #include "runtime/devices/status_port.h"
 
@@ -57,6 +58,10 @@ struct RunFigures {
     double stalled_s = 0.0;
     double paused_s = 0.0;
     std::uint64_t paused_retraces = 0;  // raises while Pause held the program
+    // How well the window kept up: new pictures it showed, and the longest time without one
+    // (Pause's time left out).
+    std::uint64_t pictures_shown = 0;
+    double longest_picture_gap_ms = 0.0;
     std::vector<PassFigures> passes;
     IntervalHistogram histogram;
 };
@@ -84,7 +89,8 @@ std::string write_to_standard_output(StandardOutput output, std::string_view tex
 // construction, so that the span allocates nothing; passes beyond them are not kept.
 class RunReport {
   public:
-    RunReport(const RaiseIntervals& intervals, const ProgramClock& clock, std::size_t passes);
+    RunReport(const RaiseIntervals& intervals, const ProgramClock& clock, ShownPictures& shown,
+              std::size_t passes);
 
     void begin();
     void count_frame(std::uint32_t raises) {
@@ -105,6 +111,7 @@ class RunReport {
   private:
     const RaiseIntervals& intervals_;
     const ProgramClock& clock_;
+    ShownPictures& shown_;
     // Made before the run, so that the span's start allocates nothing.
     std::unique_ptr<RaiseIntervals::Mark> span_start_;
     std::int64_t paused_at_start_us_ = 0;

@@ -103,7 +103,7 @@ void run_benchmark(const ProgramServices& rt, const RunOptions& options, Standar
     std::int16_t colour = 0;
     std::int16_t distance = 0;
     CubeScene scene(rt.state, rt.errors, rt.lines, rt.random, rt.status_port);
-    RunReport report(rt.raise_intervals, rt.program_clock,
+    RunReport report(rt.raise_intervals, rt.program_clock, rt.shown_pictures,
                      static_cast<std::size_t>(options.workload.cycles) * options.workload.colours);
 
     const auto end_statement = [&scene](std::uint32_t line) { scene.end_statement(line); };

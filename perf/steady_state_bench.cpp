@@ -57,7 +57,7 @@ Span measure(Frame frame) {
     const std::int64_t frames_before = rig->frames.latest_frame_order.load();
     // As the run counts them for its report; each frame ends a pass here, so that the passes'
     // bookkeeping is among what is counted.
-    RunReport report(rig->raise_intervals, rig->program_clock, FRAMES);
+    RunReport report(rig->raise_intervals, rig->program_clock, rig->shown_pictures, FRAMES);
     report.begin();
     const Span paced = measure([rig, &report](std::int16_t distance) {
         report.frame_started(rig->status_port);

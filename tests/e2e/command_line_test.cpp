@@ -177,8 +177,9 @@ TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
         const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
         ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
         EXPECT_EQ(json.value("result", -1.0), std::stod(shown)) << report;
-        for (const char* member : {"frames_two_intervals", "interval_mean_ms", "interval_p99_ms",
-                                   "stalls", "stalled_s", "paused_s", "paused_retraces"}) {
+        for (const char* member :
+             {"frames_two_intervals", "interval_mean_ms", "interval_p99_ms", "stalls", "stalled_s",
+              "paused_s", "paused_retraces", "pictures_shown", "longest_picture_gap_ms"}) {
             ASSERT_TRUE(json.contains(member) && json[member].is_number()) << member;
         }
         // The figures against what the run did: its frames, each taking one raise or more,
@@ -201,6 +202,12 @@ TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
         // 18.2 Hz timer either way, and the stalls' time.
         const double paced_s = retraces * mean_ms / 1000.0;
         EXPECT_NEAR(json["result"].get<double>(), paced_s, 2 * 0.055 + 0.05 * paced_s) << report;
+        // The window's pictures: some, at most one a pass, and no gap as long as the run. How
+        // many a loaded machine's window keeps up with is the figure's to say, not the test's.
+        const int pictures = json["pictures_shown"];
+        EXPECT_GT(pictures, 0) << report;
+        EXPECT_LE(pictures, retraces + 2) << report;
+        EXPECT_LT(json["longest_picture_gap_ms"].get<double>(), 1000.0 * paced_s) << report;
         expect_no_sanitizer_report(program.run);
     }
 }

@@ -25,6 +25,8 @@ TEST(FormatReport, LinesAndJson) {
     f.stalled_s = 5.0021;
     f.paused_s = 1.5;
     f.paused_retraces = 92;
+    f.pictures_shown = 57374;
+    f.longest_picture_gap_ms = 41.25;
     f.passes = {{2.5, 0.0, 153, 153}, {4.0156, 1.5, 153, 155}};
     f.histogram = {{16.2, 16.3, 16.4}, {7, 299}};
     EXPECT_EQ(format_report(f, "1866.27734375", ReportFormat::lines),
@@ -34,12 +36,14 @@ TEST(FormatReport, LinesAndJson) {
               "  frames that cost two intervals: 2\n"
               "  display loop interval: mean 16.263 ms, 99th percentile 17.28 ms\n"
               "  display loop stalls of 200 ms or more: 1, 5.002 s in all\n"
-              "  time held by Pause: 1.500 s, with 92 retrace raises\n");
+              "  time held by Pause: 1.500 s, with 92 retrace raises\n"
+              "  pictures shown: 57374, longest time without a new one: 41.2 ms\n");
     EXPECT_EQ(format_report(f, "1866.27734375", ReportFormat::json),
               "{\"result\": 1866.27734375, \"frames\": 114750, \"retraces\": 114752, "
               "\"frames_two_intervals\": 2, \"interval_mean_ms\": 16.263, \"interval_p99_ms\": "
               "17.28, \"stalls\": 1, \"stalled_s\": 5.002, \"paused_s\": 1.500, "
-              "\"paused_retraces\": 92, \"pass_seconds\": [2.500, 4.016], \"pass_paused_s\": "
+              "\"paused_retraces\": 92, \"pictures_shown\": 57374, \"longest_picture_gap_ms\": "
+              "41.2, \"pass_seconds\": [2.500, 4.016], \"pass_paused_s\": "
               "[0.000, 1.500], \"pass_retraces\": [153, 155], \"interval_histogram\": "
               "{\"edges_ms\": [16.2, 16.3, 16.4], \"counts\": [7, 299]}}\n");
     f.result_s = -0.5;  // a number the screen gives without its 0
@@ -54,7 +58,7 @@ TEST(FormatReport, LinesAndJson) {
 // anything from before the timed span.
 TEST(RunReport, EachFigureCountsOneThingOfTheTimedSpanOnly) {
     testing::CoreFixture rt;
-    RunReport report(rt.raise_intervals, rt.program_clock, 2);
+    RunReport report(rt.raise_intervals, rt.program_clock, rt.shown_pictures, 2);
     std::int64_t now_us = 0;
     const auto raise_after = [&](std::int64_t interval_us) {
         now_us += interval_us;
