@@ -43,13 +43,19 @@ constexpr milliseconds WINDOW_GONE_BOUND{5000};
 constexpr int STRETCH_SCREEN_WIDTH = 1280;
 constexpr int STRETCH_SCREEN_HEIGHT = 700;
 constexpr int STRETCH = 2;
+constexpr int PAGE_WIDTH = 640;
+constexpr int PAGE_HEIGHT = 350;
 constexpr std::uint32_t BLACK = 0x000000;
+constexpr std::uint32_t LIGHT_GREEN = 0x55FF55;
 constexpr std::uint32_t WHITE = 0xFFFFFF;
 
-// The diagonal program's diagonal: page pixels (270 + i, 100 + i) for i in 0..99, colour 15.
+// The diagonal program's diagonal: page pixels (270 + i, 100 + i) for i in 0..99, colour 15;
+// and its frame, the page's first and last rows and columns, colour 10.
 std::uint32_t expected_stretched_pixel(int screen_x, int screen_y) {
-    const int i = screen_y / STRETCH - 100;
-    const bool on_diagonal = i >= 0 && i < 100 && screen_x / STRETCH == 270 + i;
+    const int x = screen_x / STRETCH, y = screen_y / STRETCH;
+    if (x == 0 || y == 0 || x == PAGE_WIDTH - 1 || y == PAGE_HEIGHT - 1) return LIGHT_GREEN;
+    const int i = y - 100;
+    const bool on_diagonal = i >= 0 && i < 100 && x == 270 + i;
     return on_diagonal ? WHITE : BLACK;
 }
 
@@ -100,7 +106,8 @@ TEST(RuntimeWindowTest, StartupWindowIs640x400UntitledAndBlack) {
 }
 
 // Guards against a full-screen window that misses part of the screen, a title that never
-// arrives, and a picture that is not the page stretched with nearest-pixel scaling.
+// arrives, and a picture that is not the page stretched with nearest-pixel scaling, its edges
+// included.
 TEST(RuntimeWindowTest, FullScreenRequestFillsTheScreenWithTheStretchedPage) {
     ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT);
     const ScreenRect screen = program.x.screen_rect();

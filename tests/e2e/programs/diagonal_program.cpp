@@ -1,7 +1,7 @@
 // A small program that exercises the runtime's frame without the benchmark: it shows the
 // start-up screen for a while once the window exists, then sets the title "Tessaloquine",
 // asks for full screen, sets mode 9, draws a white diagonal from (270, 100) to (369, 199) and
-// waits for the stop.
+// a light green frame on the page's first and last rows and columns, and waits for the stop.
 #include "runtime/app/runtime.h"
 #include "runtime/platform/process.h"
 #include "runtime/screen/page_memory.h"
@@ -30,9 +30,18 @@ void run_diagonal_program(const ProgramServices& runtime) {
     runtime.screen.set_screen_mode(MODE_EGA_640X350, 0, 0, ModeGiven::mode);
     runtime.screen.clear_screen(0, 0, ClearGiven::none);
     if (ScreenPage* page = runtime.screen.active_page()) {
-        for (int i = 0; i < 100; ++i) {
-            page_memory::store_byte(
-                page->pixels + static_cast<std::size_t>(100 + i) * page->width + 270 + i, 15);
+        const auto set = [&](int x, int y, std::uint8_t colour) {
+            page_memory::store_byte(page->pixels + static_cast<std::size_t>(y) * page->width + x,
+                                    colour);
+        };
+        for (int i = 0; i < 100; ++i) set(270 + i, 100 + i, 15);
+        for (int x = 0; x < page->width; ++x) {
+            set(x, 0, 10);
+            set(x, page->height - 1, 10);
+        }
+        for (int y = 0; y < page->height; ++y) {
+            set(0, y, 10);
+            set(page->width - 1, y, 10);
         }
     }
     wait_ms(runtime, -1);
