@@ -1,8 +1,12 @@
 // End-to-end test of what desktop shells read to match the window to its program: WM_CLASS
 // (which the desktop entry's StartupWMClass names), _NET_WM_PID and _NET_WM_ICON.
+#include "runtime/app/window_identity.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,8 +29,8 @@ constexpr unsigned long SMALLEST_ICON = 16;
 constexpr unsigned long LARGEST_ICON = 256;
 
 // Guards against a window a desktop shell cannot match to the desktop entry (whose
-// StartupWMClass is Tessaloquine) or to its process, and one that has no icon or an icon
-// whose sizes do not add up to its data.
+// StartupWMClass is Tessaloquine) or to its process, and one that has no icon, an icon
+// whose sizes do not add up to its data, or one that is not the runtime's drawing.
 TEST(WindowIdentityTest, TheWindowNamesItsClassItsProcessAndItsIcon) {
     ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     const std::string expected_class("tessaloquine\0Tessaloquine\0", 26);
@@ -63,6 +67,11 @@ TEST(WindowIdentityTest, TheWindowNamesItsClassItsProcessAndItsIcon) {
     }
     EXPECT_TRUE(sizes.count({16, 16}) == 1 && sizes.count({32, 32}) == 1)
         << "a desktop scales a single size badly; the icon has " << sizes.size() << " sizes";
+    // The very pixels the runtime drew: a mix-up of channels, rows or images keeps every
+    // count above.
+    const std::vector<std::uint32_t> drawn = window_icon_images();
+    EXPECT_TRUE(std::equal(icon.begin(), icon.end(), drawn.begin(), drawn.end()))
+        << "the icon's items are not the runtime's drawing of it";
     expect_no_sanitizer_report(program.run);
 }
 
