@@ -45,13 +45,15 @@ std::string describe(const ScreenRect& r) {
            "+" + std::to_string(r.y);
 }
 
-// The window covers the screen exactly and the diagonal is where `mode` places it on it.
+// The window covers the screen exactly, the diagonal is where `mode` places it on it, and
+// the page's edges are on the placement's.
 struct Fit {
     ScreenRect screen, window;
     Box shown, placed;
+    std::string edges_wrong;
     bool fills() const {
         return window.x == screen.x && window.y == screen.y && window.width == screen.width &&
-               window.height == screen.height && near(shown, placed);
+               window.height == screen.height && near(shown, placed) && edges_wrong.empty();
     }
 };
 
@@ -62,6 +64,7 @@ Fit fit(ProgramOnScreen& program, FullscreenMode mode) {
         f.window = info->rect;
     f.shown = diagonal_shown(program.x, f.screen);
     f.placed = diagonal_placed(f.screen, mode);
+    f.edges_wrong = frame_edges_wrong(program.x.read_screen(f.screen), mode, false);
     return f;
 }
 
@@ -76,12 +79,13 @@ void expect_fills(ProgramOnScreen& program, FullscreenMode mode, milliseconds bo
     }
     EXPECT_TRUE(f.fills()) << "screen " << describe(f.screen) << ", window " << describe(f.window)
                            << "; diagonal shown " << describe(f.shown) << ", placed "
-                           << describe(f.placed);
+                           << describe(f.placed) << "; " << f.edges_wrong;
 }
 
 // Guards against a full-screen window left at the screen's old size when the screen shrinks
-// or grows (the picture cropped and off-centre, or a strip of the screen uncovered), and
-// against full screen entered at the size the screen had when the program started.
+// or grows (the picture cropped and off-centre, or a strip of the screen uncovered, or an
+// edge row or column lost to drawing set up for the old size), and against full screen
+// entered at the size the screen had when the program started.
 TEST_P(ScreenSizeTest, FullScreenFollowsTheScreenSize) {
     ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, START_WIDTH, START_HEIGHT, {},
                             GetParam().management);

@@ -37,15 +37,27 @@ Box diagonal_on_screen(XSession& x, WindowId window) {
     return diagonal_shown(x, info->rect);
 }
 
+// Windowed in a window of another size: the whole picture, its shape kept.
+FullscreenMode mode_in(const WindowInfo& info, FullscreenMode mode) {
+    if (mode == FullscreenMode::off &&
+        (info.rect.width != PAGE_WIDTH || info.rect.height != PAGE_HEIGHT))
+        return FullscreenMode::square;
+    return mode;
+}
+
 // Where the placement puts the diagonal in the window as it is now, on the screen.
 std::optional<Box> expected_diagonal(XSession& x, WindowId window, FullscreenMode mode) {
     const std::optional<WindowInfo> info = x.window_info(window);
     if (!info) return std::nullopt;
-    // Windowed in a window of another size: the whole picture, its shape kept.
-    if (mode == FullscreenMode::off &&
-        (info->rect.width != PAGE_WIDTH || info->rect.height != PAGE_HEIGHT))
-        mode = FullscreenMode::square;
-    return diagonal_placed(info->rect, mode);
+    return diagonal_placed(info->rect, mode_in(*info, mode));
+}
+
+// What is wrong with the page's edges in the window as it is now.
+std::string edges_wrong(XSession& x, WindowId window, FullscreenMode mode, bool smooth) {
+    const std::optional<WindowInfo> info = x.window_info(window);
+    if (!info) return "no window";
+    return frame_edges_wrong(x.read_screen(info->rect), mode_in(*info, mode),
+                             smooth && mode != FullscreenMode::off);
 }
 
 // What a user's maximise button asks of an EWMH window manager.
@@ -81,35 +93,49 @@ class RefusedSizeTest : public ::testing::TestWithParam<ManagerCase> {};
 
 // Guards against Alt+Enter waiting for ever for a windowed size the manager never grants
 // (the picture stuck unscaled in the corner, every later key ignored), and against a
-// windowed picture that does not fit the window it got.
+// windowed picture that does not fit the window it got or loses an edge row or column in it.
 TEST_P(RefusedSizeTest, EveryAltEnterStepIsCarriedOutAndShowsTheWholePicture) {
     const ManagerCase& c = GetParam();
     ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {}, c.management);
     program.x.give_focus(program.window);
-    const auto shows = [&](FullscreenMode mode) {
-        const std::optional<Box> expected = expected_diagonal(program.x, program.window, mode);
-        return expected && near(diagonal_on_screen(program.x, program.window), *expected);
+    struct Step {
+        FullscreenMode mode;
+        bool smooth;
+    };
+    // The diagonal where the placement puts it, and the page's edges on the placement's.
+    const auto shows = [&](const Step& step) {
+        const std::optional<Box> expected = expected_diagonal(program.x, program.window, step.mode);
+        return expected && near(diagonal_on_screen(program.x, program.window), *expected) &&
+               edges_wrong(program.x, program.window, step.mode, step.smooth).empty();
     };
     // The diagonal program asks for full screen, stretched, once its start-up screen has been seen.
-    ASSERT_TRUE(wait_until([&] { return shows(FullscreenMode::stretch); }, FIRST_PICTURE_BOUND,
-                           milliseconds{50}))
-        << describe(diagonal_on_screen(program.x, program.window));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return shows({FullscreenMode::stretch, false});
+        },
+        FIRST_PICTURE_BOUND, milliseconds{50}))
+        << describe(diagonal_on_screen(program.x, program.window)) << "; "
+        << edges_wrong(program.x, program.window, FullscreenMode::stretch, false);
     // Stretched smoothed, square, square smoothed, windowed, and round again.
-    const FullscreenMode cycle[] = {FullscreenMode::stretch, FullscreenMode::square,
-                                    FullscreenMode::square, FullscreenMode::off,
-                                    FullscreenMode::stretch};
+    const Step cycle[] = {{FullscreenMode::stretch, true},
+                          {FullscreenMode::square, false},
+                          {FullscreenMode::square, true},
+                          {FullscreenMode::off, false},
+                          {FullscreenMode::stretch, false}};
     for (int round = 0; round < 2; ++round) {
         for (int step = 0; step < 5; ++step) {
             SCOPED_TRACE(::testing::Message() << "round " << round << ", step " << step);
             program.x.give_focus(program.window);
             program.x.press_key(XK_Return, {XK_Alt_L});
-            const FullscreenMode mode = cycle[step];
+            const FullscreenMode mode = cycle[step].mode;
             const bool shown =
-                wait_until([&] { return shows(mode); }, STEP_BOUND, milliseconds{20});
+                wait_until([&] { return shows(cycle[step]); }, STEP_BOUND, milliseconds{20});
             const std::optional<Box> expected = expected_diagonal(program.x, program.window, mode);
             EXPECT_TRUE(shown) << "shown "
                                << describe(diagonal_on_screen(program.x, program.window))
-                               << ", expected " << (expected ? describe(*expected) : "no window");
+                               << ", expected " << (expected ? describe(*expected) : "no window")
+                               << "; "
+                               << edges_wrong(program.x, program.window, mode, cycle[step].smooth);
             if (mode == FullscreenMode::off && c.maximise_when_windowed && round == 0) {
                 maximise(program.xvfb.display_name(), program.window);
                 EXPECT_TRUE(wait_until(
@@ -119,8 +145,10 @@ TEST_P(RefusedSizeTest, EveryAltEnterStepIsCarriedOutAndShowsTheWholePicture) {
                         return info && info->rect.width > PAGE_WIDTH;
                     },
                     STEP_BOUND));
-                EXPECT_TRUE(wait_until([&] { return shows(mode); }, STEP_BOUND, milliseconds{20}))
-                    << "the maximised window's picture";
+                EXPECT_TRUE(
+                    wait_until([&] { return shows(cycle[step]); }, STEP_BOUND, milliseconds{20}))
+                    << "the maximised window's picture; "
+                    << edges_wrong(program.x, program.window, mode, false);
             }
         }
     }
