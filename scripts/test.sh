@@ -5,9 +5,9 @@
 # Give presets to run only those: scripts/test.sh test
 #
 # The randomised tests draw from one seed per run, TQ_TEST_SEED, printed here (set it to
-# replay a run). Only the tests labelled screen get a second try, with the same seed; the
-# tests that needed one are listed at the end, and so is each stage's time. A preset with a
-# failure ends the run.
+# replay a run). Only the tests labelled screen get a second try, with the same seed, and
+# never one that saw a frozen picture; the tests that needed one are listed at the end, and
+# so is each stage's time. A preset with a failure ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,13 +33,32 @@ echo "=== random seed of this run: TQ_TEST_SEED=$TQ_TEST_SEED"
 
 MOST_SECOND_TRIES=3
 second_tries=()
+frozen=()
 report() {
     echo "=== stage times (s):"
     for i in "${!stage_names[@]}"; do printf '    %-22s %5d\n' "${stage_names[$i]}" "${stage_seconds[$i]}"; done
     printf '    %-22s %5d\n' "whole run" "$SECONDS"
     echo "=== tests that needed a second try: ${#second_tries[@]}"
     for test in "${second_tries[@]}"; do echo "    $test"; done
+    if [[ ${#frozen[@]} -gt 0 ]]; then
+        echo "=== tests that saw a frozen picture, given no second try: ${#frozen[@]}"
+        for test in "${frozen[@]}"; do echo "    $test"; done
+    fi
     echo "=== random seed of this run: TQ_TEST_SEED=$TQ_TEST_SEED"
+}
+
+# The tests in a JUnit file from ctest whose output has a line starting "FROZEN PICTURE:"
+# (tests/e2e/rig/frozen_picture.h), one name a line.
+frozen_picture_tests() {
+    awk '/<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7) }
+         /(^|<system-out>)FROZEN PICTURE:/ { print name }' "$1" | sort -u
+}
+
+# A ctest -R expression that matches exactly the given test names.
+exactly() {
+    local names
+    names=$(printf '%s\n' "$@" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd '|')
+    echo "^($names)\$"
 }
 
 build() {
@@ -60,17 +79,35 @@ for preset in "${presets[@]}"; do
     stage "$preset: tests" ctest --preset "$preset" -LE screen -j "$(nproc)" || failed=1
     # A second try absorbs a screenshot that a loaded machine took at an unlucky moment;
     # a real fault fails both. Many failures at once are a real fault: no second tries then.
-    if ! stage "$preset: screen tests" ctest --preset "$preset" -L screen; then
-        mapfile -t retried < <(cut -d: -f2- "build/$preset/Testing/Temporary/LastTestsFailed.log")
-        if [[ ${#retried[@]} -gt $MOST_SECOND_TRIES ]]; then
-            echo "=== $preset: ${#retried[@]} screen tests failed, too many for second tries"
+    # Nor for a test that saw the picture frozen or black for a whole stretch: no unlucky
+    # moment lasts that long.
+    junit="$PWD/build/$preset/screen-tests.xml"
+    if ! stage "$preset: screen tests" ctest --preset "$preset" -L screen --output-junit "$junit"; then
+        mapfile -t failures < <(cut -d: -f2- "build/$preset/Testing/Temporary/LastTestsFailed.log")
+        mapfile -t frozen_now < <(frozen_picture_tests "$junit")
+        retried=()
+        for test in "${failures[@]}"; do
+            if printf '%s\n' "${frozen_now[@]}" | grep -qxF -- "$test"; then
+                frozen+=("$preset: $test")
+                echo "=== $preset: no second try of $test: it saw a frozen picture"
+                failed=1
+            else
+                retried+=("$test")
+            fi
+        done
+        if [[ ${#failures[@]} -eq 0 ]]; then
+            echo "=== $preset: the screen tests failed without naming a test"
             failed=1
-        else
+        elif [[ ${#failures[@]} -gt $MOST_SECOND_TRIES ]]; then
+            echo "=== $preset: ${#failures[@]} screen tests failed, too many for second tries"
+            failed=1
+        elif [[ ${#retried[@]} -gt 0 ]]; then
             for test in "${retried[@]}"; do
                 second_tries+=("$preset: $test")
                 echo "=== $preset: second try of $test"
             done
-            stage "$preset: second tries" ctest --preset "$preset" --rerun-failed || failed=1
+            stage "$preset: second tries" ctest --preset "$preset" -R "$(exactly "${retried[@]}")" ||
+                failed=1
         fi
     fi
     if [[ $failed -ne 0 ]]; then

@@ -17,10 +17,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runtime/screen/colour_tables.h"
 #include "tests/e2e/page_picture.h"
+#include "tests/e2e/rig/frozen_picture.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/wait.h"
@@ -112,11 +114,12 @@ struct Tally {
     int part = 0;
     int black = 0;
     int wrong = 0;
+    int changes = 0;  // pictures unlike the one before
 
     std::string describe() const {
         std::ostringstream text;
-        text << pictures << " pictures: " << whole << " whole cubes, " << part << " partly drawn ("
-             << black << " of them black), " << wrong << " wrong";
+        text << pictures << " pictures, " << changes << " changes: " << whole << " whole cubes, "
+             << part << " partly drawn (" << black << " of them black), " << wrong << " wrong";
         return text.str();
     }
 };
@@ -126,9 +129,11 @@ Tally watch_animation(ProgramOnScreen& program, const std::vector<CubeDrawing>& 
     Tally tally;
     const auto end = Clock::now() + WATCH_SPAN;
     auto next = Clock::now();
+    std::optional<PagePicture> before;
     while (Clock::now() < end) {
-        const PagePicture page = read_page(program.x);
+        PagePicture page = read_page(program.x);
         ++tally.pictures;
+        tally.changes += before && !(page == *before);
         switch (classify(page, drawings)) {
             case Shown::whole_cube:
                 ++tally.whole;
@@ -141,6 +146,7 @@ Tally watch_animation(ProgramOnScreen& program, const std::vector<CubeDrawing>& 
                 if (tally.wrong++ == 0) save_page(page, picture_file(name));
                 break;
         }
+        before = std::move(page);
         next += PICTURE_EVERY;
         std::this_thread::sleep_until(next);
     }
@@ -151,6 +157,10 @@ void expect_cube_shown(const Tally& tally, const char* when) {
     SCOPED_TRACE(when);
     std::printf("%s: %s\n", when, tally.describe().c_str());
     EXPECT_GT(tally.pictures, 0);
+    // A whole span without a whole cube, or without a change, is a frozen or black picture:
+    // the program's fault, on any machine and in any build.
+    if (tally.pictures > 1 && (tally.whole == 0 || tally.changes == 0))
+        report_frozen_picture(std::string(when) + ": " + tally.describe());
     // How often the cube is on screen is a matter of timing, which holds for the normal build.
     // Under ThreadSanitizer this reading of the screen manages about 50 pictures in 15 s, and
     // the instrumented program now and then shows a black picture or two.
