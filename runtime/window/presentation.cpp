@@ -74,6 +74,12 @@ void Presentation::redisplay_timer() {
     if (auto title = settings_.take_changed_title()) window_.set_title(*title);
     // Not only before a drawing: a window moved off the screen is not drawn.
     if (fit_fullscreen_to_screen()) redraw_needed_ = true;
+    // A manager that never answers the size asked (a tiling one) leaves the picture in the
+    // corner of the window it gave: once the wait is over, it is placed for that window.
+    if (placed_for_awaited_size_ && !awaiting_window_size()) {
+        placed_for_awaited_size_ = false;
+        redraw_needed_ = true;
+    }
     // A still picture costs nothing: the window is drawn only when there is something new.
     const bool paused = (state_.paused.load() & 1) != 0;
     if (paused) shown_.held(platform::clock_us());
@@ -171,7 +177,7 @@ Placement Presentation::place(const DisplayFrame& frame) const {
     bool smooth = settings_.fullscreen_smooth.load() != 0;
     // A windowed window that the manager sized otherwise than asked shows the whole picture,
     // its shape kept; while the answer is awaited, the picture stays unscaled in the corner.
-    if (mode == FullscreenMode::off && !size_wait_.holds_requests(platform::clock_ms())) {
+    if (mode == FullscreenMode::off && !awaiting_window_size()) {
         mode = FullscreenMode::square;
         smooth = false;
     }
@@ -179,8 +185,14 @@ Placement Presentation::place(const DisplayFrame& frame) const {
                              smooth);
 }
 
+bool Presentation::awaiting_window_size() const {
+    return settings_.fullscreen_mode.load() == FullscreenMode::off &&
+           size_wait_.holds_requests(platform::clock_ms());
+}
+
 void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
     const Placement placement = place(frame);
+    placed_for_awaited_size_ = awaiting_window_size();
     if (!drawing_set_up_) set_up_drawing();
     // A region the GL refused leaves the texture holding no known picture: upload it whole.
     const bool region_uploaded =

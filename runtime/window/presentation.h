@@ -61,6 +61,8 @@ class Presentation {
     void ask_for_frame_size(const DisplayFrame& frame, std::int64_t now_ms);
     // Where the frame goes in the window as it is now.
     Placement place(const DisplayFrame& frame) const;
+    // Windowed, with the manager's answer to the size asked still awaited.
+    bool awaiting_window_size() const;
     void draw(const DisplayFrame& frame, const DrawPlan& plan);
     void draw_frame(const DisplayFrame& frame, const Placement& placement);
     WindowRect clamp_to_window(const WindowRect& rect) const;
@@ -81,6 +83,8 @@ class Presentation {
     bool redraw_needed_ = false;
     // The screen changed size, or the window left its place, since it was last fitted.
     bool screen_resized_ = false;
+    // The last drawing placed the picture for the size asked, not the window's.
+    bool placed_for_awaited_size_ = false;
     bool drawing_set_up_ = false;
     bool drawing_busy_ = false;
     // The window shows all that was drawn: the last drawing was shown, not held by Pause.

@@ -4,8 +4,10 @@
 // windowed one included (scaled to the window the manager granted, its shape kept).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -79,6 +81,35 @@ void maximise(const std::string& display_name, WindowId window) {
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
     XCloseDisplay(display);
+}
+
+// Guards against a windowed start under a tiling manager that shows nothing: the manager
+// never answers the size asked, and the title drawn in the corner while the answer was
+// awaited was never placed again for the window the manager gave.
+TEST(TiledWindowTest, AWindowedStartShowsTheTitleScaledToTheTile) {
+    ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {"--windowed"},
+                            WindowManagement::i3);
+    // The title's three colours, and its lines reaching past where the unscaled page ends.
+    const auto title_scaled = [&] {
+        const std::optional<WindowInfo> info = program.x.window_info(program.window);
+        if (!info) return false;
+        const ScreenImage image = program.x.read_screen(info->rect);
+        if (image.empty()) return false;
+        std::set<std::uint32_t> colours;
+        int right = -1;
+        for (int y = 0; y < info->rect.height; ++y) {
+            for (int x = 0; x < info->rect.width; ++x) {
+                const std::uint32_t colour =
+                    image.pixels[static_cast<std::size_t>(y * info->rect.width + x)];
+                if (colour == 0) continue;
+                colours.insert(colour);
+                right = std::max(right, x);
+            }
+        }
+        return colours.size() >= 3 && right >= PAGE_WIDTH;
+    };
+    EXPECT_TRUE(wait_until(title_scaled, FIRST_PICTURE_BOUND, milliseconds{50}))
+        << "the tiled window never showed the title scaled to it";
 }
 
 struct ManagerCase {
