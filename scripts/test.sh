@@ -13,13 +13,25 @@ cd "$(dirname "$0")/.."
 
 stage_names=()
 stage_seconds=()
-# Runs a stage's command and keeps its time for the summary; its status is the command's.
+stage_cpu_seconds=()
+cpu_file=$(mktemp)
+trap 'rm -f "$cpu_file"' EXIT
+# The processor time of every command this script has waited for, in whole seconds. On a
+# machine shared with others a stage's processor time says more than its time on the clock.
+cpu_seconds() {
+    awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$cpu_file"
+}
+# Runs a stage's command and keeps its times for the summary; its status is the command's.
 stage() {
-    local name="$1" started=$SECONDS status=0
+    local name="$1" started=$SECONDS cpu_before status=0
     shift
+    times >"$cpu_file"
+    cpu_before=$(cpu_seconds)
     "$@" || status=$?
+    times >"$cpu_file"
     stage_names+=("$name")
     stage_seconds+=($((SECONDS - started)))
+    stage_cpu_seconds+=($(($(cpu_seconds) - cpu_before)))
     return "$status"
 }
 
@@ -35,9 +47,12 @@ MOST_SECOND_TRIES=3
 second_tries=()
 frozen=()
 report() {
-    echo "=== stage times (s):"
-    for i in "${!stage_names[@]}"; do printf '    %-22s %5d\n' "${stage_names[$i]}" "${stage_seconds[$i]}"; done
-    printf '    %-22s %5d\n' "whole run" "$SECONDS"
+    echo "=== stage times (s), on the clock and of the processors:"
+    for i in "${!stage_names[@]}"; do
+        printf '    %-22s %5d %6d\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu_seconds[$i]}"
+    done
+    times >"$cpu_file"
+    printf '    %-22s %5d %6d\n' "whole run" "$SECONDS" "$(cpu_seconds)"
     echo "=== tests that needed a second try: ${#second_tries[@]}"
     for test in "${second_tries[@]}"; do echo "    $test"; done
     if [[ ${#frozen[@]} -gt 0 ]]; then
