@@ -37,11 +37,20 @@ TEST(WindowIdentityTest, TheWindowNamesItsClassItsProcessAndItsIcon) {
     EXPECT_TRUE(wait_until([&] { return program.x.window_class(program.window) == expected_class; },
                            PROPERTY_BOUND))
         << "WM_CLASS is " << program.x.window_class(program.window).value_or("not set");
-    EXPECT_EQ(program.x.cardinals(program.window, "_NET_WM_PID"),
-              std::vector<unsigned long>{static_cast<unsigned long>(program.run.pid())});
-
-    const std::vector<unsigned long> icon =
-        program.x.cardinals(program.window, "_NET_WM_ICON").value_or(std::vector<unsigned long>{});
+    // The server may carry out the program's later requests, which set the other properties,
+    // after it has answered the test's reads.
+    const std::vector<unsigned long> pid{static_cast<unsigned long>(program.run.pid())};
+    EXPECT_TRUE(wait_until(
+        [&] { return program.x.cardinals(program.window, "_NET_WM_PID") == pid; }, PROPERTY_BOUND))
+        << "_NET_WM_PID is not " << pid[0];
+    std::vector<unsigned long> icon;
+    wait_until(
+        [&] {
+            icon = program.x.cardinals(program.window, "_NET_WM_ICON")
+                       .value_or(std::vector<unsigned long>{});
+            return !icon.empty();
+        },
+        PROPERTY_BOUND);
     ASSERT_FALSE(icon.empty()) << "no _NET_WM_ICON";
     // A run of images, each its width, its height, then its ARGB pixels row by row.
     std::set<std::pair<unsigned long, unsigned long>> sizes;
