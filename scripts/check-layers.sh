@@ -33,47 +33,49 @@ declare -A allowed=(
 backends=runtime/window
 backend_readers="tests"
 
-# The entry that rules a folder: its own, or the nearest above it.
+# Sets rule to the entry that rules a folder: its own, or the nearest above it. Builtins
+# only, like the rest of the loop below: a process per file made this check take half a
+# minute.
 rule_for() {
-    local folder=$1
-    while [[ -z ${allowed[$folder]+set} ]]; do
-        [[ $folder == */* ]] || return 1
-        folder=${folder%/*}
+    rule=$1
+    while [[ -z ${allowed[$rule]+set} ]]; do
+        [[ $rule == */* ]] || return 1
+        rule=${rule%/*}
     done
-    echo "$folder"
 }
 
 within() { [[ "$1" == "$2" || "$1" == "$2"/* ]]; }
 
 status=0
-while IFS= read -r -d '' file; do
-    folder=$(dirname "$file")
-    rule=$(rule_for "$folder") || continue
-    while IFS= read -r included; do
-        target=$(dirname "$included")
-        [[ "$target" == "$folder" ]] && continue
-        ok=false
-        for below in ${allowed[$rule]}; do
-            within "$target" "$below" && ok=true
-        done
-        # A subfolder without an entry of its own is part of the folder whose entry rules it.
-        [[ "$target" == "$rule" ]] && ok=true
-        if [[ "$target" == "$backends"/* ]]; then
-            rest=${target#"$backends"/}
-            backend=$backends/${rest%%/*}
-            if ! within "$folder" "$backend"; then
-                ok=false
-                for reader in $backend_readers; do
-                    within "$folder" "$reader" && ok=true
-                done
-            fi
+# Every quoted include of every file, as "FILE INCLUDED" lines.
+while read -r file included; do
+    folder=${file%/*}
+    rule_for "$folder" || continue
+    target=.
+    [[ $included == */* ]] && target=${included%/*}
+    [[ "$target" == "$folder" ]] && continue
+    ok=false
+    for below in ${allowed[$rule]}; do
+        within "$target" "$below" && ok=true
+    done
+    # A subfolder without an entry of its own is part of the folder whose entry rules it.
+    [[ "$target" == "$rule" ]] && ok=true
+    if [[ "$target" == "$backends"/* ]]; then
+        rest=${target#"$backends"/}
+        backend=$backends/${rest%%/*}
+        if ! within "$folder" "$backend"; then
+            ok=false
+            for reader in $backend_readers; do
+                within "$folder" "$reader" && ok=true
+            done
         fi
-        # The end-to-end tests share their own rig.
-        [[ "$folder" == tests/e2e* && "$target" == tests/e2e/rig ]] && ok=true
-        if ! $ok; then
-            echo "$file includes $included: $target is not below $folder" >&2
-            status=1
-        fi
-    done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(find "${!allowed[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -zu)
+    fi
+    # The end-to-end tests share their own rig.
+    [[ "$folder" == tests/e2e* && "$target" == tests/e2e/rig ]] && ok=true
+    if ! $ok; then
+        echo "$file includes $included: $target is not below $folder" >&2
+        status=1
+    fi
+done < <(find "${!allowed[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -zu |
+    xargs -0 grep -H '^#include "' | sed -n 's/^\([^:]*\):#include "\([^"]*\)".*/\1 \2/p')
 exit $status
