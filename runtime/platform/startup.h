@@ -6,10 +6,11 @@
 namespace tq::platform {
 
 // Makes the folder of the running executable the working directory, having held the one the
-// program was started from (start_folder()). Returns false, and stays, when the executable's
-// path cannot be read, the folder cannot be entered, or the start folder cannot be held: the
-// names a user gives would then be taken from the wrong folder. Main thread, before other
-// threads start.
+// program was started from (start_folder()), and made the relative file names that the
+// environment gives the libraries (XAUTHORITY) absolute from it. Returns false, and stays,
+// when the executable's path cannot be read, the folder cannot be entered, or the start
+// folder cannot be held: the names a user gives would then be taken from the wrong folder.
+// Main thread, before other threads start (it sets environment variables).
 [[nodiscard]] bool change_to_executable_folder();
 
 // Keeps the GL driver from caching compiled shaders on disk: the program draws with

@@ -284,17 +284,21 @@ TEST_F(PlotTest, APictureThatCannotBeWrittenIsSaidOnceAndEndsWithStatusThree) {
     EXPECT_EQ(run_command("ls -A '" + folder + "'").text, "") << "something was left behind";
 }
 
-// Guards against a relative name taken from the program's own folder, where start-up moves
-// the working directory, instead of the one the user started it from; and against a name at
-// the length limit that fails because the temporary name is longer.
-TEST_F(PlotTest, ARelativeNameIsTakenFromTheFolderTheProgramWasStartedIn) {
+// Guards against relative names taken from the program's own folder, where start-up moves
+// the working directory, instead of the one the user started it from: the picture's, and an
+// X authority file's, which the toolkit reads after the move (the display then refused the
+// program). And against a name at the length limit that fails for a longer temporary one.
+TEST_F(PlotTest, RelativeNamesAreTakenFromTheFolderTheProgramWasStartedIn) {
     const std::string name(NAME_MAX, 'p');
-    XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
+    XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT, XvfbServer::Root::black,
+                    XvfbServer::Access::refused);
+    ASSERT_TRUE(run_command("cp '" + xvfb.authority_path() + "' '" + folder + "/cookie'").ok);
     ProgramRun run("env", xvfb.display_name(),
-                   {"-C", folder, SHORT_PROGRAM_PATH, "--unattended", "--plot", name});
+                   {"-C", folder, SHORT_PROGRAM_PATH, "--unattended", "--plot", name}, {},
+                   {"XAUTHORITY=cookie"});
     const ExitStatus status = run.wait_exit(UNATTENDED_RUN_BOUND);
     EXPECT_TRUE(status.exited_with(0)) << status << ", stderr:\n" << run.stderr_text();
-    EXPECT_EQ(run_command("ls -A '" + folder + "'").text, name + "\n");
+    EXPECT_EQ(run_command("ls -A '" + folder + "'").text, "cookie\n" + name + "\n");
     EXPECT_TRUE(run_command("xmllint --noout '" + folder + "/" + name + "'").ok);
     const std::string program_folder =
         std::string(SHORT_PROGRAM_PATH).substr(0, std::string(SHORT_PROGRAM_PATH).rfind('/'));

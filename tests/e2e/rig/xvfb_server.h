@@ -35,6 +35,9 @@ class XvfbServer {
     int height() const { return height_; }
     // For tests that stop and continue the server.
     pid_t pid() const { return process_->pid(); }
+    // With Access::refused, the server's authority file: a client that reads it (as its
+    // XAUTHORITY) is let in.
+    const std::string& authority_path() const { return cookie_file_.path(); }
     // The server dies at once, as a crash would end it.
     void kill_now();
 
