@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 
 #include "runtime/platform/x11_display_loss.h"
+#include "tests/support/descriptor_text.h"
 
 namespace tq {
 namespace {
@@ -22,14 +23,7 @@ constexpr int THREADS = 4;
 // Long enough for every thread of the child to be inside the handler.
 constexpr auto HANDLERS_ENTERED = std::chrono::milliseconds(20);
 
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
+using testing::read_all;
 
 // In a child: every connection's thread fails at the same moment into the handler, as when
 // the X server goes away under several connections. Standard output is a full pipe with a

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "runtime/platform/process.h"
+#include "tests/support/descriptor_text.h"
 
 namespace tq {
 namespace {
@@ -71,14 +72,7 @@ std::set<std::string> entries(const std::string& folder) {
     return names;
 }
 
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
+using testing::read_all;
 
 std::string file_text(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

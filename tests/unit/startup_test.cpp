@@ -9,17 +9,12 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/descriptor_text.h"
+
 namespace tq {
 namespace {
 
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
+using testing::read_all;
 
 // In a child started in `folder` with XAUTHORITY set to `authority`: what is amiss after the
 // change of folder, one line each, on `out`. Never returns.
