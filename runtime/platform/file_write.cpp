@@ -78,15 +78,14 @@ int fill(int fd, std::string_view content, const PathTarget& target) {
 
 // Gives the unnamed file `fd` the name `name` in `folder`; EEXIST when the name is taken.
 int link_unnamed(int fd, int folder, const std::string& name) {
-    if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    // AT_EMPTY_PATH asks for a capability on many kernels; the descriptor's name in /proc
-    // does not.
-    if (errno != ENOENT && errno != EPERM) return errno;
     char by_descriptor[32];
     std::snprintf(by_descriptor, sizeof by_descriptor, "/proc/self/fd/%d", fd);
     if (linkat(AT_FDCWD, by_descriptor, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno == ENOENT && access("/proc/self/fd", F_OK) != 0) return UNNAMED_NOT_HERE;
-    return errno;
+    if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0) return errno;
+    // Without /proc: the descriptor itself, which many kernels allow only a privileged
+    // process.
+    if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return errno == ENOENT || errno == EPERM ? UNNAMED_NOT_HERE : errno;
 }
 
 // Renames the guarded `temporary` over the target's name; on failure, removes it.
