@@ -14,6 +14,7 @@
 #include "runtime/platform/clock.h"
 #include "runtime/platform/owned_fd.h"
 #include "runtime/platform/path_target.h"
+#include "runtime/platform/process.h"
 #include "runtime/platform/temporary_name_guard.h"
 
 namespace tq::platform {
@@ -30,17 +31,6 @@ constexpr mode_t REPLACEMENT_MODE = 0600;
 // The steps below return 0 or an errno, or this: a file without a name cannot be made, or
 // named, here; the named way is taken instead.
 constexpr int UNNAMED_NOT_HERE = -1;
-
-int write_all(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = write(fd, content.data(), content.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        if (written == 0) return EIO;
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 // A short name of its own, whatever the length of the file's: a name at the length limit
 // leaves no room for a suffix.

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -93,9 +94,28 @@ std::optional<std::size_t> stack_limit() {
 }
 
 void end_out_of_memory(std::string_view what) {
-    std::fprintf(stderr, "tessaloquine: out of memory: %.*s\n", static_cast<int>(what.size()),
-                 what.data());
+    // Put together here and written at once: printing to standard error takes a buffer of
+    // 8 KB on the stack, more than the stack limits this names leave.
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "tessaloquine: out of memory: %.*s\n",
+                                     static_cast<int>(what.size()), what.data());
+    if (length > 0) {
+        const auto kept = std::min(static_cast<std::size_t>(length), sizeof line - 1);
+        line[kept - 1] = '\n';
+        static_cast<void>(write_all(STDERR_FILENO, {line, kept}));
+    }
     exit_process(EXIT_OUT_OF_MEMORY);
+}
+
+int write_all(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t written = write(fd, content.data(), content.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
 }
 
 void exit_process(int status) {

@@ -29,6 +29,10 @@ ClosedStandardDescriptors hold_closed_standard_descriptors();
 // signal ending the process. Main thread, before other threads start.
 void ignore_broken_pipes();
 
+// Writes all of `content` to the descriptor, going on after interruptions and short
+// writes. 0 when done, else the errno of the write that failed.
+[[nodiscard]] int write_all(int fd, std::string_view content);
+
 // Sleeps about `ms` milliseconds (Linux sleeps are already accurate to well under 1 ms);
 // 0 yields the processor.
 void sleep_ms(int ms);

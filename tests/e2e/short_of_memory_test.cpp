@@ -12,10 +12,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/benchmark_screens.h"
 #include "tests/e2e/page_picture.h"
+#include "tests/e2e/rig/child_process.h"
+#include "tests/e2e/rig/output_file.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/wait.h"
 #include "tests/e2e/rig/x_session.h"
@@ -167,21 +170,36 @@ TEST(ShortOfMemoryTest, AThreadStackThatCannotBeHadIsNamedAsTheShortage) {
 }
 
 // Guards against a small stack (`ulimit -s`) ending the program without a word: a crash in
-// the message boxes' glyphs, or in the GL driver's compiler on the main thread once the
-// window is up. It is a shortage, named in one line before any window opens.
+// the message boxes' glyphs, in printing the line itself (standard error's printing takes
+// 8 KB of stack), or in the GL driver's compiler on the main thread once the window is up.
+// It is a shortage, named in one line before any window opens. Each limit is tried a few
+// times, since the stack starts at another place in its page on every start. Under 16 KB the
+// system's loader has room for the program's libraries only beside a small environment, so
+// that limit is tried with DISPLAY alone; 32 KB with the test's whole environment.
 TEST(ShortOfMemoryTest, ASmallStackIsNamedAsTheShortageBeforeAnyWindow) {
     if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer's runtime needs more stack than these limits";
+    constexpr int TRIES = 5;
     XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
-    for (const long stack_kb : {16L, 32L}) {
-        SCOPED_TRACE("ulimit -s " + std::to_string(stack_kb));
-        ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), {},
-                       {.stack_bytes = stack_kb * 1024});
-        const ExitStatus status = run.wait_exit(milliseconds{5000});
-        EXPECT_TRUE(status.exited_with(SHORTAGE_STATUS)) << status << "\n" << run.stderr_text();
-        EXPECT_EQ(run.stderr_text(),
-                  "tessaloquine: out of memory: a run needs a stack of 512 KB, "
-                  "more than the limit of " +
-                      std::to_string(stack_kb) + " KB (ulimit -s)\n");
+    const std::vector<std::string> display_alone{"DISPLAY=" + xvfb.display_name()};
+    const std::vector<std::string> whole_environment =
+        environment_with("DISPLAY", xvfb.display_name());
+    for (const auto& [stack_kb, environment] :
+         {std::pair{16L, &display_alone}, std::pair{32L, &whole_environment}}) {
+        for (int run = 0; run < TRIES; ++run) {
+            SCOPED_TRACE("ulimit -s " + std::to_string(stack_kb) + ", start " +
+                         std::to_string(run));
+            OutputFile errors;
+            ChildProcess program({.argv = {SHORT_PROGRAM_PATH},
+                                  .env = *environment,
+                                  .stderr_fd = errors.fd(),
+                                  .limits = {.stack_bytes = stack_kb * 1024}});
+            const ExitStatus status = program.wait_exit(milliseconds{5000});
+            EXPECT_TRUE(status.exited_with(SHORTAGE_STATUS)) << status << "\n" << errors.text();
+            EXPECT_EQ(errors.text(),
+                      "tessaloquine: out of memory: a run needs a stack of 512 KB, "
+                      "more than the limit of " +
+                          std::to_string(stack_kb) + " KB (ulimit -s)\n");
+        }
     }
 }
 
