@@ -48,8 +48,7 @@ void benchmark_main(int argc, char** argv, const Workload& default_workload) {
         case CommandAction::version:
             platform::exit_process(answer(output, version_text(), "version"));
         case CommandAction::usage_error:
-            std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(),
-                         line->error.c_str(), program.c_str());
+            std::fputs(refusal_text(program, line->error).c_str(), stderr);
             platform::exit_process(EXIT_BAD_OPTION);
         case CommandAction::run:
             break;

@@ -156,6 +156,11 @@ version, could not be written.
 )";
 }
 
+std::string refusal_text(const std::string& program_name, const std::string& error) {
+    return program_name + ": " + error + "\nTry '" + program_name +
+           " --help' for more information.\n";
+}
+
 std::string version_text() { return "tessaloquine " + std::string(PROGRAM_VERSION) + "\n"; }
 
 }  // namespace tq

@@ -47,6 +47,8 @@ std::string quoted_argument(std::string_view argument,
 
 std::string usage_text(const std::string& program_name,
                        std::span<const ToolkitOption> toolkit_options);
+// What standard error gets for a usage_error: the error, and a hint at --help.
+std::string refusal_text(const std::string& program_name, const std::string& error);
 std::string version_text();
 
 }  // namespace tq

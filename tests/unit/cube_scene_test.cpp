@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/cube_scene_fixture.h"
+#include "tests/support/unit_data.h"
 
 namespace tq {
 namespace {
@@ -196,14 +195,6 @@ TEST(BusyWork, DrawsOneRandomNumberAndRejectsNegativeDistances) {
     EXPECT_EQ(f.state.pending_error.load(), 5u);
 }
 
-std::string read_golden(const char* name) {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / name;
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(DrawCube, MatchesTheGoldenPictures) {
     // Guards against any change in projection, offsets, edge order or line stepping, which
     // would move pixels of the benchmark's picture.
@@ -212,7 +203,7 @@ TEST(DrawCube, MatchesTheGoldenPictures) {
         SceneFixture f;
         f.prepare();
         f.scene.draw_cube(distance, 14);
-        const std::string golden = read_golden(file);
+        const std::string golden = testing::read_unit_data(file);
         ASSERT_FALSE(golden.empty()) << file;
         EXPECT_EQ(describe_page(f.page), golden) << file;
         f.scene.draw_cube(distance, 0, ERASE_CUBE_LINES);
