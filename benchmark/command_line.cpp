@@ -9,40 +9,123 @@ namespace tq {
 
 namespace {
 
-// The usage text's paragraphs are this wide at most.
+// The usage text's paragraphs are this wide at most; our options' lines, this wide.
 constexpr std::size_t USAGE_LINE_BYTES = 88;
+constexpr std::size_t OPTION_LINE_BYTES = 84;
 
-// The toolkit's option that `argument` is, or none; as case-sensitive as the toolkit.
-const ToolkitOption* find_toolkit_option(std::span<const ToolkitOption> options,
-                                         std::string_view argument) {
-    const auto found =
-        std::find_if(options.begin(), options.end(),
-                     [argument](const ToolkitOption& o) { return o.name == argument; });
+// One of our options: its name, the value it takes (as the usage names it, and as a refusal
+// says it is missing; a flag takes none), the usage's words for it, and what it sets. An
+// option that takes a value takes the next argument, which may not be empty.
+struct ProgramOption {
+    std::string_view name;
+    std::string_view value = {};
+    std::string_view value_words = {};
+    std::string_view help;
+    void (*set)(CommandLine& line, const std::string& value);
+};
+
+// In the usage's order.
+constexpr ProgramOption PROGRAM_OPTIONS[] = {
+    {.name = "--windowed",
+     .help = "keep the 640x350 window instead of switching to full screen",
+     .set = [](CommandLine& line, const std::string&) { line.options.windowed = true; }},
+    {.name = "--short",
+     .help = "run the short workload: two passes, about five seconds",
+     .set = [](CommandLine& line, const std::string&) { line.options.workload = SHORT_WORKLOAD; }},
+    {.name = "--json",
+     .help = "print the report of a completed run as one JSON object",
+     .set = [](CommandLine& line,
+               const std::string&) { line.options.report = ReportFormat::json; }},
+    {.name = "--plot",
+     .value = "FILE",
+     .value_words = "a file name",
+     .help = "write a picture of a completed run (SVG): each pass's time and the display loop's "
+             "intervals. A relative FILE is taken from the folder the program was started in; "
+             "a file is replaced whole, a device or a FIFO is written into",
+     .set = [](CommandLine& line, const std::string& file) { line.options.plot_path = file; }},
+    {.name = "--unattended",
+     .help = "for scripts: start the run after two seconds of the title, and end two seconds "
+             "after the result; no key needed, the keys still act",
+     .set = [](CommandLine& line, const std::string&) { line.options.unattended = true; }},
+    {.name = "--help",
+     .help = "show this help and exit",
+     .set = [](CommandLine& line, const std::string&) { line.action = CommandAction::help; }},
+    {.name = "--version",
+     .help = "show the version and exit",
+     .set = [](CommandLine& line, const std::string&) { line.action = CommandAction::version; }},
+};
+
+// The option of `options` that `argument` is, or none; as case-sensitive as the toolkit.
+template <typename Option>
+const Option* find_option(std::span<const Option> options, std::string_view argument) {
+    const auto found = std::find_if(options.begin(), options.end(),
+                                    [argument](const Option& o) { return o.name == argument; });
     return found == options.end() ? nullptr : &*found;
+}
+
+// `words` after `start`, a blank between two and after a start that does not end in one; a
+// word that would make its line longer than `width` begins the next line, after `indent`
+// blanks. Without the line's end.
+std::string wrapped(std::string start, const std::vector<std::string>& words, std::size_t width,
+                    std::size_t indent) {
+    std::string text = std::move(start);
+    std::size_t line_start = 0;
+    bool blank_before = !text.empty() && text.back() != ' ';
+    for (const std::string& word : words) {
+        if (blank_before && text.size() - line_start + 1 + word.size() > width) {
+            text += '\n';
+            line_start = text.size();
+            text.append(indent, ' ');
+        } else if (blank_before) {
+            text += ' ';
+        }
+        text += word;
+        blank_before = true;
+    }
+    return text;
+}
+
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+std::string option_with_value(std::string_view name, std::string_view value) {
+    std::string text(name);
+    if (!value.empty()) text.append(" ").append(value);
+    return text;
+}
+
+// "  --plot FILE   write a picture ...", the words in a column after the widest option.
+std::string program_options_paragraph() {
+    std::size_t widest = 0;
+    for (const ProgramOption& option : PROGRAM_OPTIONS) {
+        widest = std::max(widest, option_with_value(option.name, option.value).size());
+    }
+    const std::size_t column = 2 + widest + 2;
+    std::string text;
+    for (const ProgramOption& option : PROGRAM_OPTIONS) {
+        std::string start = "  " + option_with_value(option.name, option.value);
+        start.append(column - start.size(), ' ');
+        text += wrapped(std::move(start), words_of(option.help), OPTION_LINE_BYTES, column) + '\n';
+    }
+    return text;
 }
 
 // "The window toolkit's options work as well: -display NAME, ..." as a paragraph, each option
 // with its value kept on one line.
 std::string toolkit_options_paragraph(std::span<const ToolkitOption> options) {
-    std::string text = "The window toolkit's options work as well:";
-    std::size_t line_start = 0;
+    std::vector<std::string> items;
     for (std::size_t i = 0; i < options.size(); ++i) {
-        std::string item(options[i].name);
-        if (!options[i].value.empty()) {
-            item += ' ';
-            item += options[i].value;
-        }
-        item += i + 1 == options.size() ? '.' : ',';
-        if (text.size() - line_start + 1 + item.size() > USAGE_LINE_BYTES) {
-            text += '\n';
-            line_start = text.size();
-        } else {
-            text += ' ';
-        }
-        text += item;
+        items.push_back(option_with_value(options[i].name, options[i].value) +
+                        (i + 1 == options.size() ? '.' : ','));
     }
-    text += '\n';
-    return text;
+    return wrapped("The window toolkit's options work as well:", items, USAGE_LINE_BYTES, 0) + '\n';
 }
 
 CommandLine usage_error(std::string error) {
@@ -86,26 +169,20 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments,
             return usage_error("unexpected argument " + quoted_argument(argument));
         } else if (argument == "--") {
             options_ended = true;
-        } else if (argument == "--help") {
-            line.action = CommandAction::help;
-            return line;
-        } else if (argument == "--version") {
-            line.action = CommandAction::version;
-            return line;
-        } else if (argument == "--windowed") {
-            line.options.windowed = true;
-        } else if (argument == "--short") {
-            line.options.workload = SHORT_WORKLOAD;
-        } else if (argument == "--json") {
-            line.options.report = ReportFormat::json;
-        } else if (argument == "--plot") {
-            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-                return usage_error("option '--plot' needs a file name");
+        } else if (const ProgramOption* option =
+                       find_option<ProgramOption>(PROGRAM_OPTIONS, argument)) {
+            std::string value;
+            if (!option->value.empty()) {
+                if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
+                    return usage_error("option '" + argument + "' needs " +
+                                       std::string(option->value_words));
+                }
+                value = arguments[++i];
             }
-            line.options.plot_path = arguments[++i];
-        } else if (argument == "--unattended") {
-            line.options.unattended = true;
-        } else if (const ToolkitOption* option = find_toolkit_option(toolkit_options, argument)) {
+            option->set(line, value);
+            // --help and --version answer at once, whatever follows them.
+            if (line.action != CommandAction::run) return line;
+        } else if (const ToolkitOption* option = find_option(toolkit_options, argument)) {
             if (option->value.empty()) {
                 line.toolkit_arguments.push_back(argument);
                 continue;
@@ -130,18 +207,8 @@ std::string usage_text(const std::string& program_name,
 erased picture paced on an emulated vertical retrace; the result is the time in seconds.
 
 Options:
-  --windowed    keep the 640x350 window instead of switching to full screen
-  --short       run the short workload: two passes, about five seconds
-  --json        print the report of a completed run as one JSON object
-  --plot FILE   write a picture of a completed run (SVG): each pass's time and the
-                display loop's intervals. A relative FILE is taken from the folder
-                the program was started in; a file is replaced whole, a device or a
-                FIFO is written into
-  --unattended  for scripts: start the run after two seconds of the title, and end
-                two seconds after the result; no key needed, the keys still act
-  --help        show this help and exit
-  --version     show the version and exit
-)" + toolkit_options_paragraph(toolkit_options) +
+)" + program_options_paragraph() +
+           toolkit_options_paragraph(toolkit_options) +
            R"(
 Keys:
   any key               start the run; on the result, bring up the end prompt; then end

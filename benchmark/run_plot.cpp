@@ -26,8 +26,7 @@ constexpr const char* CURVE_COLOUR = "#1f5fbf";
 constexpr const char* EXTRA_COLOUR = "#e07b00";
 constexpr const char* PAUSED_COLOUR = "#8e3fbf";
 constexpr const char* BAR_COLOUR = "#3a8f3a";
-constexpr const char* MEAN_COLOUR = "#c0392b";
-constexpr const char* P99_COLOUR = "#8e3fbf";
+constexpr const char* STALL_COLOUR = "#c0392b";
 constexpr const char* AXIS_COLOUR = "#444444";
 constexpr const char* GRID_COLOUR = "#e4e4e4";
 
@@ -170,7 +169,8 @@ void draw_passes(Drawing& d, const RunFigures& f) {
         const bool extra = pass.retraces > pass.frames;
         const char* kind = paused ? "paused" : extra ? "extra" : "steady";
         const char* colour = paused ? PAUSED_COLOUR : extra ? EXTRA_COLOUR : CURVE_COLOUR;
-        const std::string seconds = seconds_text(pass.seconds);
+        const std::string seconds =
+            figure_text(pass_series("pass_seconds").value, pass, Notation::json);
         d.raw(
             format("<circle class=\"pass\" data-pass=\"%zu\" data-seconds=\"%s\" "
                    "data-kind=\"%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\">",
@@ -179,7 +179,9 @@ void draw_passes(Drawing& d, const RunFigures& f) {
                      static_cast<unsigned long long>(pass.retraces),
                      static_cast<unsigned long long>(pass.frames)));
         if (paused)
-            d.raw(format(", %s s of it held by Pause", seconds_text(pass.paused_s).c_str()));
+            d.raw(format(
+                ", %s s of it held by Pause",
+                figure_text(pass_series("pass_paused_s").value, pass, Notation::json).c_str()));
         d.raw("</title></circle>\n");
         if (paused) {
             const bool on_the_right = x_of(i) > (LEFT + RIGHT) / 2;
@@ -259,28 +261,32 @@ void draw_intervals(Drawing& d, const RunFigures& f) {
                    from.c_str(), to.c_str(), n));
     }
     draw_frame(d, panel);
-    const std::pair<double, std::string> marks[] = {
-        {f.interval_mean_ms, format("mean %.3f ms", f.interval_mean_ms)},
-        {f.interval_p99_ms, format("99th percentile %.2f ms", f.interval_p99_ms)},
-    };
-    const char* colours[] = {MEAN_COLOUR, P99_COLOUR};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const double ms = marks[i].first;
+    // The marked figures, each label a line below the one before.
+    double label_y = panel.top + 16;
+    for (const ReportFigure& figure : REPORT_FIGURES) {
+        const IntervalMark& mark = figure.mark;
+        if (mark.name.empty()) continue;
+        const double ms = figure_value(figure.value, f);
+        const double y = label_y;
+        label_y += 16;
         if (!(ms >= low_ms && ms <= high_ms)) continue;
-        d.line(x_of(ms), panel.top, x_of(ms), panel.bottom, colours[i], 1.5,
-               i == 0 ? " class=\"mean\"" : " stroke-dasharray=\"5 3\" class=\"p99\"");
+        const std::string colour(mark.colour);
+        d.line(x_of(ms), panel.top, x_of(ms), panel.bottom, colour.c_str(), 1.5,
+               (std::string(mark.dashed ? " stroke-dasharray=\"5 3\"" : "") + " class=\"" +
+                std::string(mark.name) + "\"")
+                   .c_str());
         const bool on_the_right = x_of(ms) > RIGHT - 200;
-        d.label(x_of(ms) + (on_the_right ? -5 : 5), panel.top + 16 + 16 * static_cast<double>(i),
-                marks[i].second, on_the_right ? "end" : "start", 12,
-                (format(" fill=\"%s\"", colours[i]) + HALO).c_str());
+        d.label(
+            x_of(ms) + (on_the_right ? -5 : 5), y,
+            std::string(figure.before) + figure_text(figure.value, f) + std::string(figure.after),
+            on_the_right ? "end" : "start", 12, (" fill=\"" + colour + "\"" + HALO).c_str());
     }
     if (f.stalls > 0) {
         d.label(RIGHT, panel.top - 12,
-                format("not shown: %llu stall(s) of %d ms or more, %s s in all",
-                       static_cast<unsigned long long>(f.stalls),
-                       static_cast<int>(RaiseIntervals::LONGEST_US / 1000),
-                       seconds_text(f.stalled_s).c_str()),
-                "end", 12, format(" fill=\"%s\"", MEAN_COLOUR).c_str());
+                "not shown: " + figure_text(report_figure("stalls").value, f) + " stall(s) of " +
+                    std::to_string(RaiseIntervals::LONGEST_US / 1000) + " ms or more, " +
+                    figure_text(report_figure("stalled_s").value, f) + " s in all",
+                "end", 12, format(" fill=\"%s\"", STALL_COLOUR).c_str());
     }
 }
 
@@ -294,16 +300,21 @@ std::string plot_svg(const RunFigures& f, const PlotHeading& heading) {
                "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\">\n"
                "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
                WIDTH, HEIGHT, WIDTH, HEIGHT));
-    d.raw("<title>Tessaloquine result: " + std::string(heading.result_text) + " s</title>\n");
-    d.label(LEFT, 34, "Tessaloquine result: " + std::string(heading.result_text) + " s", "start",
-            20, " font-weight=\"bold\"");
+    // The result as the report's first line gives it.
+    const ReportFigure& result = REPORT_FIGURES[0];
+    const std::string title = std::string(result.line) + ": " + std::string(heading.result_text) +
+                              std::string(result.after);
+    d.raw("<title>" + title + "</title>\n");
+    d.label(LEFT, 34, title, "start", 20, " font-weight=\"bold\"");
     d.label(
         LEFT, 58,
-        format("%.*s \xC2\xB7 screen %d\xC3\x97%d \xC2\xB7 %llu frames in %zu passes \xC2\xB7 %llu "
-               "pictures shown, at most %.1f ms without a new one",
-               static_cast<int>(heading.date.size()), heading.date.data(), heading.screen_width,
-               heading.screen_height, static_cast<unsigned long long>(f.frames), f.passes.size(),
-               static_cast<unsigned long long>(f.pictures_shown), f.longest_picture_gap_ms),
+        std::string(heading.date) +
+            format(" \xC2\xB7 screen %d\xC3\x97%d \xC2\xB7 ", heading.screen_width,
+                   heading.screen_height) +
+            figure_text(report_figure("frames").value, f) + " frames in " +
+            std::to_string(f.passes.size()) + " passes \xC2\xB7 " +
+            figure_text(report_figure("pictures_shown").value, f) + " pictures shown, at most " +
+            figure_text(report_figure("longest_picture_gap_ms").value, f) + " ms without a new one",
         "start", 13, " fill=\"#555555\"");
     draw_passes(d, f);
     draw_intervals(d, f);

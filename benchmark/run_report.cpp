@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,14 +11,6 @@
 namespace tq {
 
 namespace {
-
-// JSON has no infinities or NaNs; none can occur here, but a report must stay readable.
-std::string json_number(double value, const char* format) {
-    if (!std::isfinite(value)) return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 template <typename Item, typename Text>
 std::string json_array(const std::vector<Item>& items, Text text_of) {
@@ -31,64 +22,62 @@ std::string json_array(const std::vector<Item>& items, Text text_of) {
     return text + "]";
 }
 
-}  // namespace
-
-std::string seconds_text(double seconds) { return json_number(seconds, "%.3f"); }
-std::string edge_text(double edge_ms) { return json_number(edge_ms, "%.1f"); }
+std::string report_lines(const RunFigures& f, std::string_view result_text) {
+    std::string text;
+    for (const ReportFigure& figure : REPORT_FIGURES) {
+        const bool result = &figure == &REPORT_FIGURES[0];
+        if (result) {
+            text.append(figure.line).append(": ");
+        } else if (!figure.line.empty()) {
+            text.append("\n  ").append(figure.line).append(": ");
+        } else {
+            text += ", ";
+        }
+        text.append(figure.before);
+        text += result ? std::string(result_text) : figure_text(figure.value, f);
+        text.append(figure.after);
+    }
+    return text + "\n";
+}
 
 // Printed directly rather than through a JSON library: the object holds only these fixed
 // member names and numbers made by printf formats that always give valid JSON numbers, so no
 // text from outside ever needs escaping.
-std::string format_report(const RunFigures& f, std::string_view result_text, ReportFormat format) {
-    char text[768];
-    if (format == ReportFormat::json) {
-        // %.17g gives back the exact double, as many digits as the screen's or more.
-        std::snprintf(text, sizeof text,
-                      "{\"result\": %s, \"frames\": %" PRIu64 ", \"retraces\": %" PRIu64
-                      ", \"frames_two_intervals\": %" PRIu64
-                      ", \"interval_mean_ms\": %s, \"interval_p99_ms\": %s, \"stalls\": %" PRIu64
-                      ", \"stalled_s\": %s, \"paused_s\": %s, \"paused_retraces\": %" PRIu64
-                      ", \"pictures_shown\": %" PRIu64 ", \"longest_picture_gap_ms\": %s",
-                      json_number(f.result_s, "%.17g").c_str(), f.frames, f.retraces,
-                      f.frames_two_intervals, json_number(f.interval_mean_ms, "%.3f").c_str(),
-                      json_number(f.interval_p99_ms, "%.2f").c_str(), f.stalls,
-                      json_number(f.stalled_s, "%.3f").c_str(),
-                      json_number(f.paused_s, "%.3f").c_str(), f.paused_retraces, f.pictures_shown,
-                      json_number(f.longest_picture_gap_ms, "%.1f").c_str());
-        std::string json = text;
-        json += ", \"pass_seconds\": ";
-        json += json_array(f.passes, [](const PassFigures& p) { return seconds_text(p.seconds); });
-        json += ", \"pass_paused_s\": ";
-        json += json_array(f.passes, [](const PassFigures& p) { return seconds_text(p.paused_s); });
-        json += ", \"pass_retraces\": ";
-        json +=
-            json_array(f.passes, [](const PassFigures& p) { return std::to_string(p.retraces); });
-        json += ", \"interval_histogram\": {\"edges_ms\": ";
-        json += json_array(f.histogram.edges_ms, [](double edge) { return edge_text(edge); });
-        json += ", \"counts\": ";
-        json += json_array(f.histogram.counts, [](std::uint64_t n) { return std::to_string(n); });
-        json += "}}\n";
-        return json;
+std::string report_json(const RunFigures& f) {
+    std::string json = "{";
+    for (const ReportFigure& figure : REPORT_FIGURES) {
+        if (json.size() > 1) json += ", ";
+        json.append("\"").append(figure.key).append("\": ");
+        json += figure_text(figure.value, f, Notation::json);
     }
-    std::snprintf(text, sizeof text,
-                  "Tessaloquine result: %.*s s\n"
-                  "  animation frames: %" PRIu64
-                  "\n"
-                  "  retrace raises they consumed: %" PRIu64
-                  "\n"
-                  "  frames that cost two intervals: %" PRIu64
-                  "\n"
-                  "  display loop interval: mean %.3f ms, 99th percentile %.2f ms\n"
-                  "  display loop stalls of %d ms or more: %" PRIu64
-                  ", %.3f s in all\n"
-                  "  time held by Pause: %.3f s, with %" PRIu64
-                  " retrace raises\n"
-                  "  pictures shown: %" PRIu64 ", longest time without a new one: %.1f ms\n",
-                  static_cast<int>(result_text.size()), result_text.data(), f.frames, f.retraces,
-                  f.frames_two_intervals, f.interval_mean_ms, f.interval_p99_ms,
-                  static_cast<int>(RaiseIntervals::LONGEST_US / 1000), f.stalls, f.stalled_s,
-                  f.paused_s, f.paused_retraces, f.pictures_shown, f.longest_picture_gap_ms);
+    for (const PassSeries& series : PASS_SERIES) {
+        json.append(", \"").append(series.key).append("\": ");
+        json += json_array(f.passes, [&series](const PassFigures& pass) {
+            return figure_text(series.value, pass, Notation::json);
+        });
+    }
+    json += ", \"interval_histogram\": {\"edges_ms\": ";
+    json += json_array(f.histogram.edges_ms, [](double edge) { return edge_text(edge); });
+    json += ", \"counts\": ";
+    json += json_array(f.histogram.counts, [](std::uint64_t n) { return number_text(n); });
+    return json + "}}\n";
+}
+
+}  // namespace
+
+std::string number_text(std::uint64_t count) { return std::to_string(count); }
+
+std::string number_text(double value, const char* format, Notation notation) {
+    if (notation == Notation::json && !std::isfinite(value)) return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
     return text;
+}
+
+std::string edge_text(double edge_ms) { return number_text(edge_ms, "%.1f", Notation::json); }
+
+std::string format_report(const RunFigures& f, std::string_view result_text, ReportFormat format) {
+    return format == ReportFormat::json ? report_json(f) : report_lines(f, result_text);
 }
 
 std::string write_report(std::FILE* out, std::string_view report) {

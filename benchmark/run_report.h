@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "benchmark/run_options.h"
@@ -66,9 +68,132 @@ struct RunFigures {
     IntervalHistogram histogram;
 };
 
-// A pass's seconds and a histogram edge's milliseconds as the report and the plot write
-// them, so that the two give the same numbers.
-std::string seconds_text(double seconds);
+// A figure's number, read from a member of `Of`: a count is written as a whole number, any
+// other number with printf's `format`.
+template <typename Of>
+struct FigureMember {
+    std::variant<std::uint64_t Of::*, double Of::*> member;
+    const char* format = nullptr;
+};
+
+// How the picture marks a figure on its interval axis: a line of `colour` across the panel,
+// with the figure's words and number beside it. A figure without a name is not marked.
+struct IntervalMark {
+    std::string_view name = {};  // the line's class
+    std::string_view colour = {};
+    bool dashed = false;
+};
+
+// One figure of the report, from which its lines, its JSON and the picture's marks are
+// written. In the lines, a figure with a `line` label starts a line of its own ("  label: "),
+// and one without goes on the line before after ", "; its number stands between `before` and
+// `after`.
+struct ReportFigure {
+    std::string_view key;  // its member in the JSON; the picture finds the row by it
+    std::string_view line = {};
+    std::string_view before = {};
+    std::string_view after = {};
+    FigureMember<RunFigures> value;
+    IntervalMark mark = {};
+};
+
+static_assert(RaiseIntervals::LONGEST_US == 200000, "the stalls' label gives their length");
+
+// The report's figures in their order. The first, the result, heads the lines without an
+// indent, as the screen shows it.
+inline constexpr ReportFigure REPORT_FIGURES[] = {
+    {.key = "result",
+     .line = "Tessaloquine result",
+     .after = " s",
+     .value = {&RunFigures::result_s, "%.17g"}},
+    {.key = "frames", .line = "animation frames", .value = {&RunFigures::frames}},
+    {.key = "retraces", .line = "retrace raises they consumed", .value = {&RunFigures::retraces}},
+    {.key = "frames_two_intervals",
+     .line = "frames that cost two intervals",
+     .value = {&RunFigures::frames_two_intervals}},
+    {.key = "interval_mean_ms",
+     .line = "display loop interval",
+     .before = "mean ",
+     .after = " ms",
+     .value = {&RunFigures::interval_mean_ms, "%.3f"},
+     .mark = {.name = "mean", .colour = "#c0392b"}},
+    {.key = "interval_p99_ms",
+     .before = "99th percentile ",
+     .after = " ms",
+     .value = {&RunFigures::interval_p99_ms, "%.2f"},
+     .mark = {.name = "p99", .colour = "#8e3fbf", .dashed = true}},
+    {.key = "stalls",
+     .line = "display loop stalls of 200 ms or more",
+     .value = {&RunFigures::stalls}},
+    {.key = "stalled_s", .after = " s in all", .value = {&RunFigures::stalled_s, "%.3f"}},
+    {.key = "paused_s",
+     .line = "time held by Pause",
+     .after = " s",
+     .value = {&RunFigures::paused_s, "%.3f"}},
+    {.key = "paused_retraces",
+     .before = "with ",
+     .after = " retrace raises",
+     .value = {&RunFigures::paused_retraces}},
+    {.key = "pictures_shown", .line = "pictures shown", .value = {&RunFigures::pictures_shown}},
+    {.key = "longest_picture_gap_ms",
+     .before = "longest time without a new one: ",
+     .after = " ms",
+     .value = {&RunFigures::longest_picture_gap_ms, "%.1f"}},
+};
+
+// The report's figures of each pass, one JSON array each, after the run's figures.
+struct PassSeries {
+    std::string_view key;
+    FigureMember<PassFigures> value;
+};
+
+inline constexpr PassSeries PASS_SERIES[] = {
+    {.key = "pass_seconds", .value = {&PassFigures::seconds, "%.3f"}},
+    {.key = "pass_paused_s", .value = {&PassFigures::paused_s, "%.3f"}},
+    {.key = "pass_retraces", .value = {&PassFigures::retraces}},
+};
+
+// The row with `key`; a key that no row has does not build.
+consteval const ReportFigure& report_figure(std::string_view key) {
+    for (const ReportFigure& figure : REPORT_FIGURES) {
+        if (figure.key == key) return figure;
+    }
+    throw "no report figure has this key";
+}
+consteval const PassSeries& pass_series(std::string_view key) {
+    for (const PassSeries& series : PASS_SERIES) {
+        if (series.key == key) return series;
+    }
+    throw "no pass series has this key";
+}
+
+// Where a number is written: the lines and the picture print it as printf does; JSON, which
+// has no infinities or NaNs, gets null for them.
+enum class Notation { text, json };
+
+std::string number_text(std::uint64_t count);
+std::string number_text(double value, const char* format, Notation notation);
+
+template <typename Of>
+std::string figure_text(const FigureMember<Of>& figure, const Of& of,
+                        Notation notation = Notation::text) {
+    return std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), std::uint64_t Of::*>) {
+                return number_text(of.*member);
+            } else {
+                return number_text(of.*member, figure.format, notation);
+            }
+        },
+        figure.member);
+}
+
+template <typename Of>
+double figure_value(const FigureMember<Of>& figure, const Of& of) {
+    return std::visit([&](auto member) { return static_cast<double>(of.*member); }, figure.member);
+}
+
+// A histogram edge's milliseconds as the report and the plot write them.
 std::string edge_text(double edge_ms);
 
 // The report as printed. `result_text` is the result as the screen shows it, without its
