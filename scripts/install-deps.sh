@@ -13,8 +13,8 @@ if [[ "${1:-build}" == test ]]; then
     packages+=(clang-format clang-tidy)
     # The installation's checks: desktop entry, manual page, icon and the Debian package.
     packages+=(desktop-file-utils man-db groff-base libxml2-utils file dpkg-dev)
-    # The run's picture, rendered and read back.
-    packages+=(librsvg2-bin libpng-dev)
+    # The run's picture, read as SVG by the unit tests.
+    packages+=(libxml2-dev)
     # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
     packages+=(clang libclang-rt-14-dev)
 fi

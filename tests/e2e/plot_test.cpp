@@ -1,5 +1,6 @@
-// End-to-end tests of --plot: the picture of a completed run, read as XML and as the pixels
-// an SVG renderer draws of it, against the JSON report of the same run.
+// End-to-end tests of --plot: the picture of a completed run, read as XML against the JSON
+// report of the same run, and where it goes. How the picture draws its figures is the unit
+// tests' (run_plot_test.cpp).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,14 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/benchmark_screens.h"
-#include "tests/e2e/rig/png_file.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/wait.h"
@@ -36,20 +35,6 @@ constexpr milliseconds PROMPT_WAIT{300};
 // Start-up, the unattended title's and result's moments and the short run between them.
 constexpr milliseconds UNATTENDED_RUN_BOUND = answer_bound(milliseconds{25000});
 constexpr int EXIT_REPORT_NOT_WRITTEN = 3;
-// The colours of the pass points by their kind, and of the histogram's bars.
-constexpr const char* STEADY_PASS_COLOUR = "#1f5fbf";
-constexpr const char* EXTRA_PASS_COLOUR = "#e07b00";
-constexpr const char* BAR_COLOUR = "#3a8f3a";
-// The short run's passes, of 153 frames each.
-constexpr long FRAMES_PER_PASS = 153;
-// The panels in the picture's units: the passes above, the intervals below, and the columns
-// both span.
-constexpr double PANEL_LEFT = 90, PANEL_RIGHT = 930;
-constexpr double PASS_PANEL_TOP = 100, PASS_PANEL_BOTTOM = 380;
-constexpr double INTERVAL_PANEL_TOP = 480, INTERVAL_PANEL_BOTTOM = 730;
-// The picture's numbers carry one or two decimals.
-constexpr double PRINTED_UNIT = 0.05;
-
 // What a command printed on standard output, and whether it ended with status 0.
 struct CommandOutput {
     std::string text;
@@ -93,20 +78,6 @@ std::vector<std::string> attribute_values(const std::string& svg_path, const std
     return values;
 }
 
-std::vector<double> numbers_of(const std::string& svg_path, const std::string& element,
-                               const std::string& kind, const std::string& attribute) {
-    std::vector<double> numbers;
-    for (const std::string& value : attribute_values(svg_path, element, kind, attribute)) {
-        numbers.push_back(std::stod(value));
-    }
-    return numbers;
-}
-
-// "#1f5fbf" as 0x1f5fbf.
-std::uint32_t colour_value(const std::string& text) {
-    return static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16));
-}
-
 class PlotTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -140,8 +111,7 @@ class PlotTest : public ::testing::Test {
 };
 
 // Guards against a picture that is not well-formed, reaches outside itself, leaves out
-// passes or buckets, or shows other numbers than the report; and against one that renders
-// as nothing.
+// passes or buckets, or shows other numbers than the report.
 TEST_F(PlotTest, ACompletedRunsPictureShowsTheReportsNumbers) {
     const std::string svg = folder + "/run.svg";
     const nlohmann::json json = completed_run({"--json", "--plot", svg}, 0);
@@ -182,68 +152,6 @@ TEST_F(PlotTest, ACompletedRunsPictureShowsTheReportsNumbers) {
     ASSERT_FALSE(expected_count.empty());
     EXPECT_EQ(attribute_values(svg, "rect", "bar", "data-from"), expected_from);
     EXPECT_EQ(attribute_values(svg, "rect", "bar", "data-count"), expected_count);
-
-    // The bars as drawn, from their elements: however many buckets a loaded run spreads
-    // over, and however thin each bar, each stands on the panel's floor inside it, in its
-    // colour, left of the next, and no shorter than a bar of a smaller count.
-    const std::vector<double> x = numbers_of(svg, "rect", "bar", "x");
-    const std::vector<double> y = numbers_of(svg, "rect", "bar", "y");
-    const std::vector<double> width = numbers_of(svg, "rect", "bar", "width");
-    const std::vector<double> height = numbers_of(svg, "rect", "bar", "height");
-    const std::vector<std::string> fill = attribute_values(svg, "rect", "bar", "fill");
-    ASSERT_EQ(x.size(), expected_count.size());
-    ASSERT_TRUE(y.size() == x.size() && width.size() == x.size() && height.size() == x.size() &&
-                fill.size() == x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        SCOPED_TRACE(::testing::Message() << "the bar from " << expected_from[i] << " ms");
-        EXPECT_GT(width[i], 0.0);
-        EXPECT_GT(height[i], 0.0);
-        EXPECT_GE(x[i], PANEL_LEFT);
-        EXPECT_LE(x[i] + width[i], PANEL_RIGHT + PRINTED_UNIT);
-        EXPECT_GE(y[i], INTERVAL_PANEL_TOP - PRINTED_UNIT);
-        EXPECT_NEAR(y[i] + height[i], INTERVAL_PANEL_BOTTOM, PRINTED_UNIT);
-        EXPECT_EQ(fill[i], BAR_COLOUR);
-        if (i + 1 < x.size()) {
-            EXPECT_LE(x[i] + width[i], x[i + 1] + PRINTED_UNIT);
-        }
-        for (std::size_t j = 0; j < x.size(); ++j) {
-            if (std::stol(expected_count[j]) < std::stol(expected_count[i])) {
-                EXPECT_GE(height[i] + PRINTED_UNIT, height[j]) << "against " << expected_from[j];
-            }
-        }
-    }
-
-    // The pass points, each of the kind its frames and raises make, inside its panel.
-    const std::vector<std::string> kinds = attribute_values(svg, "circle", "pass", "data-kind");
-    const std::vector<std::string> pass_fill = attribute_values(svg, "circle", "pass", "fill");
-    const std::vector<double> cx = numbers_of(svg, "circle", "pass", "cx");
-    const std::vector<double> cy = numbers_of(svg, "circle", "pass", "cy");
-    const std::vector<double> r = numbers_of(svg, "circle", "pass", "r");
-    ASSERT_TRUE(kinds.size() == 2 && pass_fill.size() == 2 && cx.size() == 2 && cy.size() == 2 &&
-                r.size() == 2);
-    for (std::size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(::testing::Message() << "pass " << i + 1);
-        const bool extra = json["pass_retraces"][i].get<long>() > FRAMES_PER_PASS;
-        EXPECT_EQ(kinds[i], extra ? "extra" : "steady");
-        EXPECT_EQ(pass_fill[i], extra ? EXTRA_PASS_COLOUR : STEADY_PASS_COLOUR);
-        EXPECT_TRUE(cx[i] > PANEL_LEFT && cx[i] < PANEL_RIGHT) << cx[i];
-        EXPECT_TRUE(cy[i] >= PASS_PANEL_TOP && cy[i] <= PASS_PANEL_BOTTOM) << cy[i];
-    }
-    EXPECT_LT(cx[0], cx[1]) << "the passes in their order";
-
-    // A renderer draws it: the background, and each point's own colour at its centre, which
-    // the point covers whole.
-    const std::string png = folder + "/run.png";
-    ASSERT_TRUE(run_command("rsvg-convert -o '" + png + "' '" + svg + "'").ok);
-    const std::optional<ScreenImage> image = read_png(png);
-    ASSERT_TRUE(image.has_value());
-    EXPECT_EQ(image->at(2, 2), 0xFFFFFFu) << "the background";
-    for (std::size_t i = 0; i < 2; ++i) {
-        ASSERT_GE(r[i], 2.0) << "a point too small to cover its centre's pixel";
-        EXPECT_EQ(image->at(static_cast<int>(cx[i]), static_cast<int>(cy[i])),
-                  colour_value(pass_fill[i]))
-            << "pass " << i + 1 << "'s point not drawn";
-    }
 }
 
 // Guards against a pause that the picture hides, or shows in another pass than the one it
