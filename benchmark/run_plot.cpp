@@ -46,8 +46,10 @@ constexpr const char* HALO = " stroke=\"white\" stroke-width=\"3\" paint-order=\
 constexpr double LOG_AXIS_FLOOR = 0.5;
 // The bars keep this far from the panel's sides.
 constexpr double INTERVAL_ROOM = 12;
-// Beside a long tail, the intervals up to the 99th percentile get this share of the axis.
+// Beside a long tail, the peak (the intervals up to the 99th percentile, or up to this far
+// past the median when the 99th percentile lies further) gets this share of the axis.
 constexpr double BULK_SHARE = 0.6;
+constexpr double PEAK_REACH_MS = 2.0;
 // Labelled ticks are this far apart at least.
 constexpr double LEAST_TICK_GAP = 40;
 
@@ -276,20 +278,24 @@ void draw_passes(Drawing& d, const RunFigures& f) {
     d.raw("</g>\n");
 }
 
-// The interval axis. Linear, unless the intervals up to the 99th percentile would get less
-// than BULK_SHARE of it beside a long tail: they then get that share, linearly, and the tail
-// beyond is logarithmic, so that the peak has room however long the tail. The bars keep
-// INTERVAL_ROOM from the panel's sides.
+// The interval axis. Linear, unless the peak would get less than BULK_SHARE of it beside a
+// long tail: the peak then gets that share, linearly, and the tail beyond it is logarithmic,
+// so that the peak has room however long the tail, and a loaded run's 99th percentile far out
+// does not squeeze it either. The bars keep INTERVAL_ROOM from the panel's sides.
 class IntervalAxis {
   public:
-    IntervalAxis(double low_ms, double high_ms, double p99_ms) : low_(low_ms), high_(high_ms) {
-        const bool long_tail = p99_ms > low_ms && p99_ms < high_ms &&
-                               (p99_ms - low_ms) / (high_ms - low_ms) < BULK_SHARE;
-        knee_ = long_tail ? p99_ms : high_ms;
+    IntervalAxis(double low_ms, double high_ms, double p99_ms, std::optional<double> median_ms)
+        : low_(low_ms), high_(high_ms) {
+        const double peak_end = median_ms ? std::min(p99_ms, *median_ms + PEAK_REACH_MS) : p99_ms;
+        const bool long_tail = peak_end > low_ms && peak_end < high_ms &&
+                               (peak_end - low_ms) / (high_ms - low_ms) < BULK_SHARE;
+        knee_ = long_tail ? peak_end : high_ms;
         bulk_share_ = long_tail ? BULK_SHARE : 1.0;
     }
 
     bool logarithmic_tail() const { return knee_ < high_; }
+    // Where the logarithmic tail begins.
+    double knee_ms() const { return knee_; }
 
     double x_of(double ms) const {
         const double left = LEFT + INTERVAL_ROOM;
@@ -360,10 +366,12 @@ void draw_intervals(Drawing& d, const RunFigures& f) {
     }
     const double low_ms = h.edges_ms.front();
     const double high_ms = h.edges_ms.back();
-    const IntervalAxis axis(low_ms, high_ms, f.interval_p99_ms);
+    const std::optional<double> median_ms = median_interval_ms(h);
+    const IntervalAxis axis(low_ms, high_ms, f.interval_p99_ms, median_ms);
     draw_titles(d, panel, "Display loop: time between retrace raises",
-                axis.logarithmic_tail() ? "interval (ms), logarithmic beyond the 99th percentile"
-                                        : "interval (ms)",
+                axis.logarithmic_tail()
+                    ? format("interval (ms), logarithmic beyond %.1f ms", axis.knee_ms())
+                    : std::string("interval (ms)"),
                 "intervals (log scale)");
     const std::uint64_t most = *std::max_element(h.counts.begin(), h.counts.end());
     const double top_count = std::pow(10.0, std::max(1.0, std::ceil(std::log10(most))));
@@ -404,9 +412,9 @@ void draw_intervals(Drawing& d, const RunFigures& f) {
         }
         label_y += 16;
     }
-    if (const std::optional<double> median = median_interval_ms(h)) {
-        draw_mark(d, axis, *median, label_y, "median", TYPICAL_COLOUR, true,
-                  format("median %.2f ms", *median));
+    if (median_ms) {
+        draw_mark(d, axis, *median_ms, label_y, "median", TYPICAL_COLOUR, true,
+                  format("median %.2f ms", *median_ms));
     }
     if (f.stalls > 0) {
         d.label(RIGHT, panel.top - 12,

@@ -363,10 +363,14 @@ TEST(PlotSvg, TheHistogramReadsRightOnItsAxes) {
             }
             expect_on_the_time_axis(bar.number("data-from"), bar.number("data-to"), x0, x1, what);
         }
-        // The peak's room: the bars up to the 99th percentile take half the panel or more.
+        // The peak's room: the bars up to the 99th percentile, or up to two milliseconds past
+        // the median where that lies further, take half the panel or more.
+        const double median_ms = std::stod(
+            picture.one(std::string(INTERVALS) + "/svg:g[@class='median']").text.substr(7));
+        const double peak_ms = std::min(f.interval_p99_ms, median_ms + 2.0);
         double peak_end = left;
         for (const Element& bar : bars) {
-            if (bar.number("data-to") <= f.interval_p99_ms + 1e-9) {
+            if (bar.number("data-to") <= peak_ms + 1e-9) {
                 peak_end = bar.number("x") + bar.number("width");
             }
         }
