@@ -9,6 +9,9 @@ if [[ "${1:-build}" == test ]]; then
         nlohmann-json3-dev)
     # Compositing managers, for the drawing tests under compositing.
     packages+=(xcompmgr picom)
+    # Xorg with the dummy driver: screens that grow beyond their first size, two monitors;
+    # xfwm4 (a compositing manager) with the session bus it needs.
+    packages+=(xserver-xorg-core xserver-xorg-video-dummy xfwm4 dbus-daemon)
     # The code's form: layout and clang-tidy's checks.
     packages+=(clang-format clang-tidy)
     # The installation's checks: desktop entry, manual page, icon and the Debian package.

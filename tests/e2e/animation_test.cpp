@@ -274,7 +274,7 @@ TEST(AnimationTest, UnderAScreenGrabberAndMemoryChurnTheCubeNeverStandsStill) {
     auto last_move = Clock::now();
     milliseconds longest_still{0};
     {
-        const DesktopLoad load(program.xvfb.display_name());
+        const DesktopLoad load(program.server->display_name());
         const auto end = Clock::now() + loaded_watch_span();
         while (Clock::now() < end) {
             const PagePicture page = read_page(program.x);

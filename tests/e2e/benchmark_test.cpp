@@ -143,9 +143,9 @@ TEST(BenchmarkTest, AStalledXServerDoesNotHoldTheRetraceBack) {
     ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     ASSERT_NO_FATAL_FAILURE(start_run(program));
     std::this_thread::sleep_for(milliseconds{500});
-    ASSERT_EQ(kill(program.xvfb.pid(), SIGSTOP), 0);
+    ASSERT_EQ(kill(program.server->pid(), SIGSTOP), 0);
     std::this_thread::sleep_for(STALL);
-    ASSERT_EQ(kill(program.xvfb.pid(), SIGCONT), 0);
+    ASSERT_EQ(kill(program.server->pid(), SIGCONT), 0);
     const std::optional<ResultScreen> result = wait_for_result(program);
     ASSERT_TRUE(result.has_value());
     // A run takes about 306 intervals of the period and up to a millisecond more; the stall

@@ -53,7 +53,10 @@ struct Line {
 }  // namespace
 
 Box diagonal_shown(XSession& x, const ScreenRect& rect) {
-    const ScreenImage image = x.read_screen(rect);
+    return diagonal_shown(x.read_screen(rect));
+}
+
+Box diagonal_shown(const ScreenImage& image) {
     Box box;
     for (int y = 0; y < image.rect.height; ++y) {
         for (int x0 = 0; x0 < image.rect.width; ++x0) {

@@ -21,6 +21,8 @@ struct Box {
 // The box around the bright pixels inside `rect` (a manager's frame around the window has
 // bright pixels of its own).
 Box diagonal_shown(XSession& x, const ScreenRect& rect);
+// The same in a picture already read.
+Box diagonal_shown(const ScreenImage& image);
 // Where the placement for `mode` puts the diagonal in a window over `window`.
 Box diagonal_placed(const ScreenRect& window, FullscreenMode mode);
 // Within a few pixels at each end, for smoothing and rounding.

@@ -59,12 +59,12 @@ TEST(FaultsTest, AnXServerThatDiesEndsTheProgramWithOneLineAndStatusOne) {
             ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
             ASSERT_NO_FATAL_FAILURE(moment.reach(program));
             program.x.abandon();
-            program.xvfb.kill_now();
+            program.server->kill_now();
             const ExitStatus status = program.run.wait_exit(END_BOUND);
             EXPECT_TRUE(status.exited_with(DISPLAY_LOST_STATUS)) << status;
             const std::string errors = program.run.stderr_text();
             EXPECT_EQ(errors, "tessaloquine: lost the connection to the X display " +
-                                  program.xvfb.display_name() + "\n");
+                                  program.server->display_name() + "\n");
             expect_no_sanitizer_report(program.run);
         }
     }

@@ -134,7 +134,7 @@ TEST(KeyboardTest, StormOfRandomKeysLeavesTheProgramAliveAndCtrlBreakStillEnds) 
     wait_for_full_screen(program);
 
     {
-        KeyStorm storm(program.xvfb.display_name(), seed.value);
+        KeyStorm storm(program.server->display_name(), seed.value);
         ASSERT_GT(storm.key_count(), 100u);
         storm.blow(EVENTS);
     }

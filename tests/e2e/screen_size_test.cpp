@@ -40,11 +40,6 @@ void PrintTo(const ManagementCase& c, std::ostream* out) { *out << c.name; }
 
 class ScreenSizeTest : public ::testing::TestWithParam<ManagementCase> {};
 
-std::string describe(const ScreenRect& r) {
-    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
-           "+" + std::to_string(r.y);
-}
-
 // The window covers the screen exactly, the diagonal is where `mode` places it on it, and
 // the page's edges are on the placement's.
 struct Fit {

@@ -90,7 +90,7 @@ TEST_P(SoakTest, RunUnderKeyStormEndsWithStatusZero) {
 
     ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
     program.x.give_focus(program.window);
-    KeyStorm storm(program.xvfb.display_name(), static_cast<unsigned>(random()));
+    KeyStorm storm(program.server->display_name(), static_cast<unsigned>(random()));
     const auto start = steady_clock::now();
     const auto running = [&] { return program.run.wait_exit(milliseconds{0}).running(); };
     const auto ending_due = [&] {

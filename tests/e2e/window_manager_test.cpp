@@ -168,7 +168,7 @@ TEST_P(RefusedSizeTest, EveryAltEnterStepIsCarriedOutAndShowsTheWholePicture) {
                                << "; "
                                << edges_wrong(program.x, program.window, mode, cycle[step].smooth);
             if (mode == FullscreenMode::off && c.maximise_when_windowed && round == 0) {
-                maximise(program.xvfb.display_name(), program.window);
+                maximise(program.server->display_name(), program.window);
                 EXPECT_TRUE(wait_until(
                     [&] {
                         const std::optional<WindowInfo> info =

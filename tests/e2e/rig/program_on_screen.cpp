@@ -3,28 +3,52 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/e2e/rig/xvfb_server.h"
+
 namespace tq::e2e {
+
+namespace {
+
+std::unique_ptr<WindowManager> started_manager(const std::string& display_name,
+                                               WindowManagement management) {
+    switch (management) {
+        case WindowManagement::none:
+            return nullptr;
+        case WindowManagement::openbox:
+            return std::make_unique<WindowManager>(display_name, ManagerKind::openbox);
+        case WindowManagement::i3:
+            return std::make_unique<WindowManager>(display_name, ManagerKind::i3);
+        case WindowManagement::xfwm4:
+            return std::make_unique<WindowManager>(display_name, ManagerKind::xfwm4);
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 ProgramOnScreen::ProgramOnScreen(const std::string& path, int screen_width, int screen_height,
                                  const std::vector<std::string>& arguments,
                                  WindowManagement management,
                                  const std::vector<std::string>& environment,
                                  Compositing compositing)
-    : xvfb(screen_width, screen_height),
-      window_manager(management == WindowManagement::none
-                         ? nullptr
-                         : std::make_unique<WindowManager>(xvfb.display_name(),
-                                                           management == WindowManagement::i3
-                                                               ? ManagerKind::i3
-                                                               : ManagerKind::openbox)),
-      compositor(
-          compositing == Compositing::none
-              ? nullptr
-              : std::make_unique<Compositor>(xvfb.display_name(), compositing == Compositing::picom
-                                                                      ? CompositorKind::picom
-                                                                      : CompositorKind::xcompmgr)),
-      run(path, xvfb.display_name(), arguments, {}, environment),
-      x(xvfb.display_name()) {
+    : ProgramOnScreen(std::make_unique<XvfbServer>(screen_width, screen_height), path, arguments,
+                      management, environment, compositing) {}
+
+ProgramOnScreen::ProgramOnScreen(std::unique_ptr<XServer> started, const std::string& path,
+                                 const std::vector<std::string>& arguments,
+                                 WindowManagement management,
+                                 const std::vector<std::string>& environment,
+                                 Compositing compositing)
+    : server(std::move(started)),
+      window_manager(started_manager(server->display_name(), management)),
+      compositor(compositing == Compositing::none
+                     ? nullptr
+                     : std::make_unique<Compositor>(server->display_name(),
+                                                    compositing == Compositing::picom
+                                                        ? CompositorKind::picom
+                                                        : CompositorKind::xcompmgr)),
+      run(path, server->display_name(), arguments, {}, environment),
+      x(server->display_name()) {
     const std::optional<WindowId> found = x.wait_for_program_window(run.pid(), WINDOW_APPEAR_BOUND);
     if (!found) {
         std::ostringstream message;

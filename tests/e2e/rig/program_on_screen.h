@@ -1,4 +1,5 @@
-// The usual set-up of an end-to-end test: a private Xvfb of a chosen size, the program
+// The usual set-up of an end-to-end test: a private Xvfb of a chosen size (or another X
+// server the test started), the program
 // running on it, the test's own X session, and the program's window once it has appeared.
 // Torn down in the reverse order: session, program (killed and reaped), server.
 //
@@ -13,15 +14,15 @@
 #include "tests/e2e/rig/compositor.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/window_manager.h"
+#include "tests/e2e/rig/x_server.h"
 #include "tests/e2e/rig/x_session.h"
-#include "tests/e2e/rig/xvfb_server.h"
 
 namespace tq::e2e {
 
 // Start-up of the program up to its window, generous for sanitizer builds on a busy machine.
 inline constexpr std::chrono::milliseconds WINDOW_APPEAR_BOUND{20000};
 
-enum class WindowManagement { none, openbox, i3 };
+enum class WindowManagement { none, openbox, i3, xfwm4 };
 enum class Compositing { none, xcompmgr, picom };
 
 struct ProgramOnScreen {
@@ -31,8 +32,14 @@ struct ProgramOnScreen {
                     WindowManagement management = WindowManagement::none,
                     const std::vector<std::string>& environment = {},
                     Compositing compositing = Compositing::none);
+    // The same on a server of the test's own.
+    ProgramOnScreen(std::unique_ptr<XServer> server, const std::string& path,
+                    const std::vector<std::string>& arguments = {},
+                    WindowManagement management = WindowManagement::none,
+                    const std::vector<std::string>& environment = {},
+                    Compositing compositing = Compositing::none);
 
-    XvfbServer xvfb;
+    std::unique_ptr<XServer> server;
     std::unique_ptr<WindowManager> window_manager;  // started before the program
     std::unique_ptr<Compositor> compositor;         // started before the program
     ProgramRun run;

@@ -15,6 +15,11 @@ std::uint32_t ScreenImage::at(int screen_x, int screen_y) const {
                   static_cast<std::size_t>(x)];
 }
 
+std::string describe(const ScreenRect& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+           "+" + std::to_string(r.y);
+}
+
 bool save_ppm(const ScreenImage& image, const std::string& path) {
     std::ofstream out(path, std::ios::binary);
     if (!out) return false;

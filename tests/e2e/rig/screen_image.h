@@ -25,6 +25,9 @@ struct ScreenImage {
     bool empty() const { return pixels.empty(); }
 };
 
+// "WxH+X+Y", as X geometry is written.
+std::string describe(const ScreenRect& rect);
+
 // Writes the image as a binary PPM (P6). Returns false when the file cannot be written.
 bool save_ppm(const ScreenImage& image, const std::string& path);
 

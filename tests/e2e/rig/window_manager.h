@@ -1,7 +1,8 @@
 // A real window manager on a test's X server, for the cases that only happen under one:
 // frames around windows, focus moving between clients, sizes a manager refuses. openbox
-// stacks windows; i3 tiles them and grants a window no size of its own. Stopped when the
-// object goes.
+// stacks windows; i3 tiles them and grants a window no size of its own; xfwm4 stacks them and
+// composites the screen, on a session bus of its own (it does not run without one), and
+// places a full-screen window on the monitor that holds it. Stopped when the object goes.
 //
 // THREADING: the test thread only.
 #pragma once
@@ -14,7 +15,7 @@
 
 namespace tq::e2e {
 
-enum class ManagerKind { openbox, i3 };
+enum class ManagerKind { openbox, i3, xfwm4 };
 
 class WindowManager {
   public:
@@ -29,6 +30,9 @@ class WindowManager {
   private:
     OutputFile log_;
     std::string config_path_;
+    std::string bus_path_;
+    // xfwm4's session bus, stopped after the manager.
+    std::unique_ptr<ChildProcess> bus_;
     std::unique_ptr<ChildProcess> process_;
 };
 

@@ -7,6 +7,9 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -180,6 +183,40 @@ void XSession::set_screen_size(int width, int height) {
     }
 }
 
+void XSession::set_monitors(const std::vector<ScreenRect>& monitors) {
+    const Window root = DefaultRootWindow(display_);
+    int major = 0, minor = 0;
+    if (!XRRQueryVersion(display_, &major, &minor) || major * 100 + minor < 105) {
+        throw std::runtime_error("the server has no RandR 1.5 monitors");
+    }
+    XRRScreenResources* resources = XRRGetScreenResources(display_, root);
+    if (resources == nullptr || resources->noutput < 1) {
+        if (resources != nullptr) XRRFreeScreenResources(resources);
+        throw std::runtime_error("the server offers no RandR output for a monitor");
+    }
+    const RROutput output = resources->outputs[0];
+    XRRFreeScreenResources(resources);
+    ErrorScope errors(display_);
+    constexpr double MM_PER_PIXEL = 25.4 / 96;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const ScreenRect& rect = monitors[i];
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(display_, i == 0 ? 1 : 0);
+        const std::string name = "monitor-" + std::to_string(i);
+        monitor->name = XInternAtom(display_, name.c_str(), False);
+        monitor->primary = i == 0 ? True : False;
+        monitor->x = rect.x;
+        monitor->y = rect.y;
+        monitor->width = rect.width;
+        monitor->height = rect.height;
+        monitor->mwidth = static_cast<int>(rect.width * MM_PER_PIXEL);
+        monitor->mheight = static_cast<int>(rect.height * MM_PER_PIXEL);
+        if (i == 0) monitor->outputs[0] = output;
+        XRRSetMonitor(display_, root, monitor);
+        XRRFreeMonitors(monitor);
+    }
+    if (errors.failed()) throw std::runtime_error("the server refused the monitors");
+}
+
 namespace {
 
 // The top-level windows a client may own: under a window manager the clients it lists (its
@@ -229,7 +266,11 @@ std::optional<WindowId> XSession::wait_for_program_window(pid_t pid,
                     found = window;
                     break;
                 }
-                if (!named && text_property(display_, window, XA_WM_NAME)) named = window;
+                // A manager's own helper windows (xfwm4 keeps a small named one off the
+                // screen) are override-redirect; a program's window is not.
+                if (!named && !attributes.override_redirect &&
+                    text_property(display_, window, XA_WM_NAME))
+                    named = window;
             }
             if (!found) found = named;
             return found.has_value();
@@ -333,7 +374,18 @@ ScreenImage XSession::read_screen(const ScreenRect& rect) {
     image.rect = {x0, y0, x1 - x0, y1 - y0};
     image.pixels.reserve(static_cast<std::size_t>(image.rect.width) *
                          static_cast<std::size_t>(image.rect.height));
-    for (int y = 0; y < image.rect.height; ++y) {
+    // The usual 24-bit visual is read straight from the image's rows: XGetPixel's call per
+    // pixel takes a third of a second for a 3840x2160 screen.
+    const bool plain_32_bits = std::endian::native == std::endian::little &&
+                               ximage->bits_per_pixel == 32 && ximage->byte_order == LSBFirst &&
+                               ximage->red_mask == 0xFF0000 && ximage->green_mask == 0xFF00 &&
+                               ximage->blue_mask == 0xFF;
+    for (int y = 0; plain_32_bits && y < image.rect.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            ximage->data + static_cast<std::ptrdiff_t>(y) * ximage->bytes_per_line);
+        for (int x = 0; x < image.rect.width; ++x) image.pixels.push_back(row[x] & 0xFFFFFF);
+    }
+    for (int y = 0; !plain_32_bits && y < image.rect.height; ++y) {
         for (int x = 0; x < image.rect.width; ++x) {
             const unsigned long pixel = XGetPixel(ximage, x, y);
             image.pixels.push_back(channel(pixel, ximage->red_mask) << 16 |

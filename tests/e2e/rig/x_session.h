@@ -46,6 +46,10 @@ class XSession {
     // The server must allow the size (Xvfb allows none larger than it started with). Throws
     // std::runtime_error when it refuses.
     void set_screen_size(int width, int height);
+    // What `xrandr --setmonitor` does, for each of `monitors` (in root-window coordinates):
+    // the screen is shown as that many monitors side by side, the first on the server's
+    // output, the others on none. Throws std::runtime_error when the server has no RandR 1.5.
+    void set_monitors(const std::vector<ScreenRect>& monitors);
 
     // The program's top-level window: the one whose _NET_WM_PID is `pid`, else (the toolkit
     // sets that property only under a window manager) the viewable top-level window with a
