@@ -72,7 +72,8 @@ void Presentation::window_opened(int screen_width, int screen_height) {
 
 void Presentation::redisplay_timer() {
     if (auto title = settings_.take_changed_title()) window_.set_title(*title);
-    // Not only before a drawing: a window moved off the screen is not drawn.
+    // Each drawing fits the window again too, but a still picture is not drawn, nor is a
+    // window moved off the screen.
     if (fit_fullscreen_to_screen()) redraw_needed_ = true;
     // A manager that never answers the size asked (a tiling one) leaves the picture in the
     // corner of the window it gave: once the wait is over, it is placed for that window.
@@ -105,12 +106,6 @@ void Presentation::screen_resized() { screen_resized_ = true; }
 
 void Presentation::on_display() {
     if (drawing_busy_) return;
-    // Drawn once the window has the screen's size again, not at a size another client gave
-    // it (20000x20000 takes seconds and hundreds of MB).
-    if (fit_fullscreen_to_screen()) {
-        redraw_needed_ = true;
-        return;
-    }
     drawing_busy_ = true;
     const FrameChoice choice = frames_.take_newest_for_showing();
     if (choice.index == NO_FRAME) {
@@ -118,10 +113,31 @@ void Presentation::on_display() {
         return;
     }
     const DisplayFrame& frame = frames_.frame(choice.index);
-    const bool window_changed = fit_window(frame) || redraw_needed_;
+    // A frame taken but not drawn is still new to the window.
+    const bool new_frame = choice.newly_shown || frame_undrawn_;
+    bool window_changed = fit_window(frame) || redraw_needed_;
+    const DrawingSize size =
+        window_.hold_drawing_size(settings_.fullscreen_mode.load() != FullscreenMode::off);
+    if (!size.may_draw) {
+        // Another client's size is never drawn (20000x20000 takes seconds and hundreds of
+        // MB): the window was fitted to the screen again, and the next drawing goes by that.
+        frame_undrawn_ = new_frame;
+        redraw_needed_ = true;
+        drawing_busy_ = false;
+        return;
+    }
+    frame_undrawn_ = false;
     redraw_needed_ = false;
+    if (size.width > 0 && (size.width != window_width_ || size.height != window_height_)) {
+        // The toolkit reports the new size later (or, for another client's change, maybe
+        // never); the GL draws at it now, so the picture is placed for it now.
+        window_width_ = size.width;
+        window_height_ = size.height;
+        drawing_set_up_ = false;
+        window_changed = true;
+    }
     DrawSituation situation;
-    situation.new_frame = choice.newly_shown;
+    situation.new_frame = new_frame;
     situation.window_changed = window_changed;
     situation.texture_exists = frame_texture_.exists();
     situation.texture_holds_base = frame_texture_.holds_base_of(frame);
@@ -131,7 +147,8 @@ void Presentation::on_display() {
     situation.paused = (state_.paused.load() & 1) != 0;
     const DrawPlan plan = plan_drawing(situation);
     if (plan.draw) draw(frame, plan);
-    if (choice.newly_shown && window_is_current_) shown_.picture_shown(platform::clock_us());
+    window_.release_drawing_size();
+    if (new_frame && window_is_current_) shown_.picture_shown(platform::clock_us());
     drawing_busy_ = false;
 }
 
@@ -201,6 +218,8 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
         (plan.upload == Upload::changed_region && !region_uploaded)) {
         int gl_error = 0;
         if (!frame_texture_.upload_whole(frame, &gl_error)) {
+            // A message box waits for its answer: the window system must not be held.
+            window_.release_drawing_size();
             if (!texture_failure_told_) {
                 show_alert(dialogs_, "gluBuild2DMipmaps failed");
                 show_alert_number(dialogs_, gl_error);
@@ -211,6 +230,7 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
         }
     }
     if (!frame_texture_.exists()) {
+        window_.release_drawing_size();
         show_alert(dialogs_, "Invalid software_screen_hardware_frame!!");
         window_is_current_ = false;
         return;
@@ -224,6 +244,7 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
         glScissor(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
         draw_frame(frame, placement);
         glDisable(GL_SCISSOR_TEST);
+        window_.release_drawing_size();
         window_.present_region(w.x0, gl_y, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
         window_is_current_ = true;
         return;
@@ -231,6 +252,7 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_frame(frame, placement);
     if (placement.bars != Bars::none) paint_bars(placement);
+    window_.release_drawing_size();
     if (plan.show == Show::whole) window_.present_whole();
     window_is_current_ = plan.show == Show::whole;
 }

@@ -81,6 +81,8 @@ class Presentation {
     WindowSizeWait size_wait_;
     // Resized or uncovered since the last drawing: draw and show everything.
     bool redraw_needed_ = false;
+    // The frame last taken was not drawn: the window was fitted to the screen instead.
+    bool frame_undrawn_ = false;
     // The screen changed size, or the window left its place, since it was last fitted.
     bool screen_resized_ = false;
     // The last drawing placed the picture for the size asked, not the window's.

@@ -49,6 +49,18 @@ struct WindowDesktopIdentity {
     std::span<const std::uint32_t> icon;
 };
 
+// The size a drawing goes by.
+struct DrawingSize {
+    // False: a full-screen window with no window manager does not cover the screen (another
+    // client moved or resized it, or the screen changed size); it has been fitted to the
+    // screen again instead, and nothing is drawn this time: the next drawing asks again.
+    bool may_draw = true;
+    // The window's size as the window system has it now; 0 when it could not be had, and the
+    // toolkit's last report stands.
+    int width = 0;
+    int height = 0;
+};
+
 // What the backend calls, on the main thread, from inside open_window_and_run.
 class WindowEvents {
   public:
@@ -107,6 +119,18 @@ class WindowBackend {
     // client moved or resized the window): a window manager fits the window to it; without
     // one the backend does, and says so (true).
     virtual bool fit_fullscreen_to_screen() = 0;
+
+    // Before every drawing. The GL draws at the window's size as the window system has it
+    // when the drawing begins, and the toolkit reports a size only later (a manager's answer,
+    // a new screen, another client's move): the backend takes the size from the window system
+    // and holds it until release_drawing_size, so that no other client changes it meanwhile
+    // and the GL draws at this size, as the drawing is placed. Full screen with no window
+    // manager, a window that does not cover the screen is fitted to it instead, and nothing is
+    // held.
+    virtual DrawingSize hold_drawing_size(bool fullscreen) = 0;
+    // The drawing's GL commands are issued: the window may change again. Presenting them
+    // shows them at the size held. Does nothing when nothing is held.
+    virtual void release_drawing_size() = 0;
 
     // Shows the whole back buffer.
     virtual void present_whole() = 0;

@@ -5,6 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -48,6 +52,8 @@ constexpr int PAGE_HEIGHT = 350;
 constexpr std::uint32_t BLACK = 0x000000;
 constexpr std::uint32_t LIGHT_GREEN = 0x55FF55;
 constexpr std::uint32_t WHITE = 0xFFFFFF;
+// The square the diagonal program blinks with TQ_DIAGONAL_BLINK=1, on the screen.
+constexpr int BLINK_PIXELS = 20 * 20 * STRETCH * STRETCH;
 
 // The diagonal program's diagonal: page pixels (270 + i, 100 + i) for i in 0..99, colour 15;
 // and its frame, the page's first and last rows and columns, colour 10.
@@ -169,6 +175,71 @@ TEST(RuntimeWindowTest, FullScreenWithoutAManagerCoversTheScreenAgainAfterAnothe
         program.x.move_resize_window(program.window, place);
         EXPECT_TRUE(wait_until(covers_screen, FIT_BOUND)) << "the window stayed " << described();
     }
+    EXPECT_TRUE(program.run.wait_exit(milliseconds{0}).running());
+}
+
+// The largest resident set the process has had, in kB; 0 when it cannot be read.
+long peak_resident_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
+// Guards against a full-screen window without a window manager drawn at a size another client
+// forced on it in the middle of the program's drawings: the GL fills and shows that size
+// (20000x20000 takes seconds and hundreds of MB) before the program fits the window back.
+// Each move comes the moment the program has fitted the window back, over and over, while
+// pictures keep coming.
+TEST(RuntimeWindowTest, FullScreenWithoutAManagerIsNeverDrawnAtASizeAnotherClientForced) {
+    // The old fault showed in about one round of fifty.
+    constexpr int ROUNDS = SANITIZER_BUILD ? 10 : 200;
+    // Far below what one drawing of 20000x20000 takes (1.6 GB), far above the drawings of
+    // this screen (3.6 MB a buffer).
+    constexpr long MOST_GROWTH_KB = 200 * 1024;
+    ProgramOnScreen program(DIAGONAL_PROGRAM_PATH, STRETCH_SCREEN_WIDTH, STRETCH_SCREEN_HEIGHT, {},
+                            WindowManagement::none, {"TQ_DIAGONAL_BLINK=1"});
+    const ScreenRect screen = program.x.screen_rect();
+    const auto page_fills_screen = [&] {
+        const std::optional<WindowInfo> info = program.x.window_info(program.window);
+        return info && info->rect.x == screen.x && info->rect.y == screen.y &&
+               info->rect.width == screen.width && info->rect.height == screen.height &&
+               count_pixels_unlike(program.x.read_screen(screen), expected_stretched_pixel) <=
+                   BLINK_PIXELS;
+    };
+    ASSERT_TRUE(wait_until(page_fills_screen, FULL_SCREEN_BOUND)) << "no full-screen picture";
+    const long peak_before = peak_resident_kb(program.run.pid());
+    const ScreenRect places[] = {
+        {0, 0, 20000, 20000},
+        {0, 0, 1, 1},
+        {5000, 5000, screen.width, screen.height},
+        {-200, -100, screen.width, screen.height},
+    };
+    const auto covers_screen = [&] {
+        const std::optional<WindowInfo> info = program.x.window_info(program.window);
+        return info && info->rect.x == screen.x && info->rect.y == screen.y &&
+               info->rect.width == screen.width && info->rect.height == screen.height;
+    };
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (const ScreenRect& place : places) {
+            ASSERT_TRUE(wait_until(covers_screen, FIT_BOUND, milliseconds{0}))
+                << "the window was not fitted back in round " << round
+                << ": the program drew at the size another client gave, or stands still";
+            program.x.move_resize_window(program.window, place);
+        }
+    }
+    const auto moved = std::chrono::steady_clock::now();
+    EXPECT_TRUE(wait_until(page_fills_screen, FIT_BOUND))
+        << "the page never filled the screen again";
+    const auto took =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - moved);
+    std::cout << "from the last of " << ROUNDS * std::size(places)
+              << " moves to the page filling the screen again: " << took.count() << " ms\n";
+    const long growth = peak_resident_kb(program.run.pid()) - peak_before;
+    EXPECT_LT(growth, MOST_GROWTH_KB) << "the program's resident set grew by " << growth
+                                      << " kB: it drew at a size another client gave";
     EXPECT_TRUE(program.run.wait_exit(milliseconds{0}).running());
 }
 

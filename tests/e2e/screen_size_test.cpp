@@ -1,16 +1,22 @@
 // End-to-end test of full screen on a screen that changes size, as `xrandr` changes it: the
 // picture must fill the new screen, at its corner, as the full-screen mode places it, with
-// no window manager as under one.
+// no window manager as under one; and soon after each change, on a screen that grows far
+// beyond its first size, while pictures keep coming.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/diagonal_on_screen.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/wait.h"
+#include "tests/e2e/rig/xorg_server.h"
 
 // Xlib's key symbols last: its macros would clash with the headers above.
 #include <X11/keysym.h>
@@ -20,7 +26,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The server starts at the largest size; it allows none larger.
+// Xvfb starts at the largest size it allows.
 constexpr int START_WIDTH = 1920;
 constexpr int START_HEIGHT = 1080;
 constexpr int PAGE_WIDTH = 640;
@@ -52,22 +58,36 @@ struct Fit {
     }
 };
 
+// From one picture of the screen, so that a large screen costs one read.
 Fit fit(ProgramOnScreen& program, FullscreenMode mode) {
     Fit f;
     f.screen = program.x.screen_rect();
     if (const std::optional<WindowInfo> info = program.x.window_info(program.window))
         f.window = info->rect;
-    f.shown = diagonal_shown(program.x, f.screen);
+    const ScreenImage image = program.x.read_screen(f.screen);
+    f.shown = diagonal_shown(image);
     f.placed = diagonal_placed(f.screen, mode);
-    f.edges_wrong = frame_edges_wrong(program.x.read_screen(f.screen), mode, false);
+    f.edges_wrong = frame_edges_wrong(image, mode, false);
     return f;
 }
 
-// Waits for the picture to fill the screen, then sees that it stays so.
-void expect_fills(ProgramOnScreen& program, FullscreenMode mode, milliseconds bound) {
+using Clock = std::chrono::steady_clock;
+
+// Waits for the picture to fill the screen, then sees that it stays so. When it filled, the
+// moment of the screenshot that first showed it is left in `filled_at`.
+void expect_fills(ProgramOnScreen& program, FullscreenMode mode, milliseconds bound,
+                  std::optional<Clock::time_point>* filled_at = nullptr) {
     Fit f;
-    const bool filled =
-        wait_until([&] { return (f = fit(program, mode)).fills(); }, bound, milliseconds{50});
+    Clock::time_point looked{};
+    const bool filled = wait_until(
+        [&] {
+            looked = Clock::now();
+            return (f = fit(program, mode)).fills();
+        },
+        // Not faster: a large screen's picture keeps the server busy for tens of ms, which
+        // would slow the program's drawing that is measured.
+        bound, milliseconds{50});
+    if (filled && filled_at != nullptr) *filled_at = looked;
     for (int i = 1; filled && f.fills() && i < SCREENSHOTS_THAT_MUST_AGREE; ++i) {
         std::this_thread::sleep_for(BETWEEN_SCREENSHOTS);
         f = fit(program, mode);
@@ -122,6 +142,46 @@ TEST_P(ScreenSizeTest, FullScreenFollowsTheScreenSize) {
     program.x.press_key(XK_Return, {XK_Alt_L});
     SCOPED_TRACE("full screen entered on a screen of 1280x720");
     expect_fills(program, FullscreenMode::stretch, FIT_BOUND);
+}
+
+// Guards against a picture misplaced or black for seconds after the screen changes size with
+// no window manager (the window followed at once, but the drawings went on at the old size,
+// or into the GL's buffers of the old size while regions were shown): from each change to the
+// whole page placed right, on a screen that grows to four times its first size, while
+// pictures keep coming. The time each took is printed.
+TEST(LargeScreenSizeTest, TheWholePageIsPlacedSoonAfterEachChange) {
+    constexpr int LARGEST_WIDTH = 3840, LARGEST_HEIGHT = 2160;
+    constexpr int ROUNDS = 3;
+    ProgramOnScreen program(
+        std::make_unique<XorgServer>(START_WIDTH, START_HEIGHT, LARGEST_WIDTH, LARGEST_HEIGHT),
+        DIAGONAL_PROGRAM_PATH, {}, WindowManagement::none, {"TQ_DIAGONAL_BLINK=1"});
+    expect_fills(program, FullscreenMode::stretch, FIRST_PICTURE_BOUND);
+
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {
+        {1280, 720}, {LARGEST_WIDTH, LARGEST_HEIGHT}, {START_WIDTH, START_HEIGHT}};
+    std::vector<milliseconds> latencies;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << ", screen " << size.width << "x" << size.height);
+            std::optional<Clock::time_point> filled_at;
+            const Clock::time_point changed = Clock::now();
+            program.x.set_screen_size(size.width, size.height);
+            expect_fills(program, FullscreenMode::stretch, FIT_BOUND, &filled_at);
+            if (!filled_at) return;
+            const auto took = std::chrono::duration_cast<milliseconds>(*filled_at - changed);
+            std::cout << "screen " << size.width << "x" << size.height << ": the page placed right "
+                      << took.count() << " ms after the change\n";
+            latencies.push_back(took);
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::cout << "from a change of the screen's size to the page placed right, over "
+              << latencies.size() << " changes: median " << latencies[latencies.size() / 2].count()
+              << " ms, worst " << latencies.back().count() << " ms\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Management, ScreenSizeTest,

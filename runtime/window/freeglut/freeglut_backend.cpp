@@ -106,15 +106,7 @@ void FreeglutBackend::open_window_and_run(int& argc, char** argv, const WindowOp
     name_toolkit_window(opening.title);
     window_id_ = glXGetCurrentDrawable();
 
-    glutDisplayFuncUcall(
-        [](void* p) {
-            // The GL driver draws at the size the server gives it: a window another client
-            // made huge would be filled and shown whole (seconds, and hundreds of MB) before
-            // the program fitted it back.
-            read_arrived_toolkit_events();
-            self(p).events_->display();
-        },
-        this);
+    glutDisplayFuncUcall([](void* p) { self(p).events_->display(); }, this);
     glutTimerFuncUcall(
         REDISPLAY_FIRST_DELAY_MS, [](int, void* p) { self(p).redraw_timer(); }, 0, this);
     register_key_callbacks(events);
@@ -180,6 +172,12 @@ bool FreeglutBackend::fit_fullscreen_to_screen() {
     fill_screen_with_toolkit_window();
     return true;
 }
+
+DrawingSize FreeglutBackend::hold_drawing_size(bool fullscreen) {
+    return drawing_size_.hold(fullscreen);
+}
+
+void FreeglutBackend::release_drawing_size() { drawing_size_.release(); }
 
 void FreeglutBackend::present_whole() { glutSwapBuffers(); }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/window/freeglut/drawing_size_hold.h"
 #include "runtime/window/freeglut/region_present.h"
 #include "runtime/window/window_backend.h"
 
@@ -34,6 +35,8 @@ class FreeglutBackend : public WindowBackend {
     void reshape(int width, int height) override;
     void enter_fullscreen() override;
     bool fit_fullscreen_to_screen() override;
+    DrawingSize hold_drawing_size(bool fullscreen) override;
+    void release_drawing_size() override;
 
     void present_whole() override;
     bool can_present_region() override;
@@ -47,6 +50,7 @@ class FreeglutBackend : public WindowBackend {
     std::uint64_t window_id_ = 0;
     // Looked up at the first drawing, when the window's context is current.
     std::optional<RegionPresenter> region_presenter_;
+    DrawingSizeHold drawing_size_;
 };
 
 }  // namespace tq::freeglut

@@ -235,8 +235,9 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
     return true;
 }
 
-void read_arrived_toolkit_events() {
-    if (Display* display = glXGetCurrentDisplay()) XEventsQueued(display, QueuedAfterReading);
+ToolkitScreenSize toolkit_screen_size() {
+    if (installed_hook == nullptr) return {};
+    return {installed_hook->screen_width, installed_hook->screen_height};
 }
 
 void name_toolkit_window(std::string_view title) {

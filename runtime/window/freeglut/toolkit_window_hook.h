@@ -41,11 +41,14 @@ struct ToolkitWindowHandlers {
 // Returns false when there is no current toolkit connection to watch.
 [[nodiscard]] bool install_toolkit_window_hook(ToolkitWindowHandlers handlers);
 
-// Reads the events the server has sent since the toolkit last looked, without waiting, so
-// that the hook sees them now: before a drawing takes the window's size from the server, a
-// change of it by another client must be known. Main thread, with the toolkit's context
-// current.
-void read_arrived_toolkit_events();
+struct ToolkitScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The screen's size as the hook last saw it: the root window's at the install, then at each
+// change of it the hook was told of. 0x0 without the hook. Main thread.
+ToolkitScreenSize toolkit_screen_size();
 
 // Names the toolkit's window in _NET_WM_NAME as well, in UTF-8, as desktop programs do; the
 // toolkit sets only WM_NAME, whose bytes are Latin-1, as `title`'s are taken to be. Main
