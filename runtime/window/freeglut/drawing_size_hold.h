@@ -3,11 +3,10 @@
 // size it took while only regions are shown; the toolkit reports a new size only when its
 // event arrives. So each drawing asks the server for the window's size with the server
 // grabbed, has the GL take the size again when it has changed since the last drawing (by a
-// swap, which shows what the window shows already), and
-// lets the server go once the drawing's commands are issued: the picture is placed for the
-// size the GL draws at, and no other client can change that size in between (a full-screen
-// window made 20000x20000 would otherwise be filled at that size: seconds, and hundreds of
-// MB).
+// swap, which shows what the window shows already), and lets the server go once the
+// drawing's commands are issued: the picture is placed for the size the GL draws at, and no
+// other client can change that size in between (a full-screen window made 20000x20000 would
+// otherwise be filled at that size: seconds, and hundreds of MB).
 //
 // THREADING: main thread only, with the toolkit's context current.
 #pragma once
