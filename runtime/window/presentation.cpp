@@ -115,9 +115,22 @@ void Presentation::on_display() {
     const DisplayFrame& frame = frames_.frame(choice.index);
     // A frame taken but not drawn is still new to the window.
     const bool new_frame = choice.newly_shown || frame_undrawn_;
-    bool window_changed = fit_window(frame) || redraw_needed_;
-    const DrawingSize size =
-        window_.hold_drawing_size(settings_.fullscreen_mode.load() != FullscreenMode::off);
+    DrawSituation situation;
+    situation.new_frame = new_frame;
+    situation.window_changed = fit_window(frame) || redraw_needed_;
+    situation.texture_exists = frame_texture_.exists();
+    situation.texture_holds_base = frame_texture_.holds_base_of(frame);
+    situation.changed_everywhere = frame.changed.covers(frame.width, frame.height);
+    situation.window_is_current = window_is_current_;
+    situation.regions_presentable = window_.can_present_region();
+    situation.paused = (state_.paused.load() & 1) != 0;
+    DrawPlan plan = plan_drawing(situation);
+    if (!plan.draw) {
+        drawing_busy_ = false;
+        return;
+    }
+    const DrawingSize size = window_.hold_drawing_size(
+        settings_.fullscreen_mode.load() != FullscreenMode::off, plan.show == Show::changed_region);
     if (!size.may_draw) {
         // Another client's size is never drawn (20000x20000 takes seconds and hundreds of
         // MB): the window was fitted to the screen again, and the next drawing goes by that.
@@ -134,19 +147,10 @@ void Presentation::on_display() {
         window_width_ = size.width;
         window_height_ = size.height;
         drawing_set_up_ = false;
-        window_changed = true;
+        situation.window_changed = true;
+        plan = plan_drawing(situation);
     }
-    DrawSituation situation;
-    situation.new_frame = new_frame;
-    situation.window_changed = window_changed;
-    situation.texture_exists = frame_texture_.exists();
-    situation.texture_holds_base = frame_texture_.holds_base_of(frame);
-    situation.changed_everywhere = frame.changed.covers(frame.width, frame.height);
-    situation.window_is_current = window_is_current_;
-    situation.regions_presentable = window_.can_present_region();
-    situation.paused = (state_.paused.load() & 1) != 0;
-    const DrawPlan plan = plan_drawing(situation);
-    if (plan.draw) draw(frame, plan);
+    draw(frame, plan);
     window_.release_drawing_size();
     if (new_frame && window_is_current_) shown_.picture_shown(platform::clock_us());
     drawing_busy_ = false;

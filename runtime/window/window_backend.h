@@ -126,8 +126,10 @@ class WindowBackend {
     // and holds it until release_drawing_size, so that no other client changes it meanwhile
     // and the GL draws at this size, as the drawing is placed. Full screen with no window
     // manager, a window that does not cover the screen is fitted to it instead, and nothing is
-    // held.
-    virtual DrawingSize hold_drawing_size(bool fullscreen) = 0;
+    // held. A drawing that only redraws and shows regions of the picture shown (`regions_only`)
+    // may go by the size of the drawing before: the backend then asks nothing, and returns the
+    // size unknown, when the GL draws at that size anyway.
+    virtual DrawingSize hold_drawing_size(bool fullscreen, bool regions_only) = 0;
     // The drawing's GL commands are issued: the window may change again. Presenting them
     // shows them at the size held. Does nothing when nothing is held.
     virtual void release_drawing_size() = 0;

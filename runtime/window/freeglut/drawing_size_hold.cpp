@@ -7,9 +7,16 @@
 
 namespace tq::freeglut {
 
-DrawingSize DrawingSizeHold::hold(bool fullscreen) {
-    Display* display = glXGetCurrentDisplay();
-    const GLXDrawable window = glXGetCurrentDrawable();
+DrawingSize DrawingSizeHold::hold(bool fullscreen, bool regions_only) {
+    if (regions_only && !swapped_since_hold_) return {};
+    // Looked up once: every glXGetCurrent call costs a system call of the GL dispatch
+    // library's.
+    if (display_ == nullptr) {
+        display_ = glXGetCurrentDisplay();
+        window_ = glXGetCurrentDrawable();
+    }
+    Display* display = display_;
+    const GLXDrawable window = window_;
     if (display == nullptr || window == None) return {};
     XGrabServer(display);
     Window root = None;
@@ -33,6 +40,7 @@ DrawingSize DrawingSizeHold::hold(bool fullscreen) {
         return {.may_draw = false};
     }
     held_ = true;
+    swapped_since_hold_ = false;
     const DrawingSize size{
         .may_draw = true, .width = static_cast<int>(width), .height = static_cast<int>(height)};
     if (size.width != gl_width_ || size.height != gl_height_) {
@@ -50,8 +58,7 @@ DrawingSize DrawingSizeHold::hold(bool fullscreen) {
 void DrawingSizeHold::release() {
     if (!held_) return;
     held_ = false;
-    Display* display = glXGetCurrentDisplay();
-    if (display == nullptr) return;
+    Display* display = display_;
     XUngrabServer(display);
     // At once: a message box may follow, whose own connection the server would not serve
     // while the grab waits in this one's buffer.

@@ -173,13 +173,16 @@ bool FreeglutBackend::fit_fullscreen_to_screen() {
     return true;
 }
 
-DrawingSize FreeglutBackend::hold_drawing_size(bool fullscreen) {
-    return drawing_size_.hold(fullscreen);
+DrawingSize FreeglutBackend::hold_drawing_size(bool fullscreen, bool regions_only) {
+    return drawing_size_.hold(fullscreen, regions_only);
 }
 
 void FreeglutBackend::release_drawing_size() { drawing_size_.release(); }
 
-void FreeglutBackend::present_whole() { glutSwapBuffers(); }
+void FreeglutBackend::present_whole() {
+    glutSwapBuffers();
+    drawing_size_.swapped();
+}
 
 bool FreeglutBackend::can_present_region() {
     if (!region_presenter_) region_presenter_ = RegionPresenter::for_current_context();

@@ -35,7 +35,7 @@ class FreeglutBackend : public WindowBackend {
     void reshape(int width, int height) override;
     void enter_fullscreen() override;
     bool fit_fullscreen_to_screen() override;
-    DrawingSize hold_drawing_size(bool fullscreen) override;
+    DrawingSize hold_drawing_size(bool fullscreen, bool regions_only) override;
     void release_drawing_size() override;
 
     void present_whole() override;
