@@ -36,6 +36,7 @@
 #include "runtime/platform/process.h"
 #include "runtime/platform/x11_dialogs.h"
 #include "runtime/screen/window_settings.h"
+#include "runtime/window/gl_window_drawing.h"
 #include "runtime/window/presentation.h"
 #include "runtime/window/window_backend.h"
 #include "tests/support/cube_scene_fixture.h"
@@ -114,8 +115,10 @@ struct PresentationEvents : tq::WindowEvents {
     static CubeFrames cube;
     static tq::platform::X11Dialogs dialogs;
     static const std::unique_ptr<tq::WindowBackend> backend = tq::make_window_backend();
-    static tq::Presentation presentation{cube.state, cube.frames, cube.window,
-                                         dialogs,    *backend,    cube.shown_pictures};
+    static tq::GlWindowDrawing drawing;
+    static const tq::platform::SystemClock clock;
+    static tq::Presentation presentation{cube.state, cube.frames, cube.window,         dialogs,
+                                         *backend,   drawing,     cube.shown_pictures, clock};
     static PresentationEvents events{presentation};
     cube.window.set_fullscreen(tq::FULLSCREEN_METHOD_STRETCH, tq::FullscreenGiven::none);
     const pthread_t main_thread = pthread_self();

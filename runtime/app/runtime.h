@@ -21,6 +21,7 @@
 #include "runtime/platform/x11_dialogs.h"
 #include "runtime/platform/x11_display_check.h"
 #include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/window/gl_window_drawing.h"
 #include "runtime/window/presentation.h"
 #include "runtime/window/window_backend.h"
 
@@ -90,8 +91,9 @@ class Runtime : private WindowEvents {
     platform::X11KeyboardState keyboard_state_;
     RuntimeCore core_{{dialogs_, clock_, keyboard_state_}};
     std::unique_ptr<WindowBackend> window_ = make_window_backend();
-    Presentation presentation_{core_.state, core_.frames, core_.window,
-                               dialogs_,    *window_,     core_.shown_pictures};
+    GlWindowDrawing window_drawing_;
+    Presentation presentation_{core_.state, core_.frames,    core_.window,         dialogs_,
+                               *window_,    window_drawing_, core_.shown_pictures, clock_};
 };
 
 }  // namespace tq

@@ -23,4 +23,9 @@ DrawPlan plan_drawing(const DrawSituation& s) {
     return plan;
 }
 
+bool texture_holds_base(std::int64_t texture_picture, std::int64_t base_picture,
+                        std::int64_t picture) {
+    return base_picture > 0 && texture_picture >= base_picture && texture_picture < picture;
+}
+
 }  // namespace tq

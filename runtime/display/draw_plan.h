@@ -8,6 +8,8 @@
 // THREADING: pure; the main thread's display callback asks it.
 #pragma once
 
+#include <cstdint>
+
 namespace tq {
 
 struct DrawSituation {
@@ -34,5 +36,11 @@ struct DrawPlan {
 };
 
 DrawPlan plan_drawing(const DrawSituation& situation);
+
+// Whether a texture that holds picture `texture_picture` (0: none known) is brought up to
+// picture `picture` by uploading where that differs from `base_picture`: it holds the base
+// picture, or one between the base and that one.
+bool texture_holds_base(std::int64_t texture_picture, std::int64_t base_picture,
+                        std::int64_t picture);
 
 }  // namespace tq

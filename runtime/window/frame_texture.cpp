@@ -62,13 +62,11 @@ FrameTexture::~FrameTexture() { forget(); }
 void FrameTexture::forget() {
     if (name_ != 0) glDeleteTextures(1, &name_);
     name_ = 0;
-    picture_ = 0;
 }
 
-bool FrameTexture::holds_base_of(const DisplayFrame& frame) const {
+bool FrameTexture::takes_region_of(const DisplayFrame& frame) const {
     return name_ != 0 && !padded_ && !mipmapped_ && frame_width_ == frame.width &&
-           frame_height_ == frame.height && frame.base_picture > 0 &&
-           picture_ >= frame.base_picture && picture_ < frame.picture;
+           frame_height_ == frame.height;
 }
 
 bool FrameTexture::upload_whole(const DisplayFrame& frame, int* gl_error) {
@@ -76,14 +74,11 @@ bool FrameTexture::upload_whole(const DisplayFrame& frame, int* gl_error) {
     const std::int32_t fh = frame.height;
     const std::uint32_t* pixels = frame.buffer.get();
     // The same size again: the contents are replaced, which costs far less than a new texture.
-    if (name_ != 0 && !padded_ && !mipmapped_ && frame_width_ == fw && frame_height_ == fh) {
+    if (takes_region_of(frame)) {
         clear_gl_errors();
         glBindTexture(GL_TEXTURE_2D, name_);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fw, fh, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-        if (glGetError() == GL_NO_ERROR) {
-            picture_ = frame.picture;
-            return true;
-        }
+        if (glGetError() == GL_NO_ERROR) return true;
     }
     forget();
     glGenTextures(1, &name_);
@@ -130,7 +125,6 @@ bool FrameTexture::upload_whole(const DisplayFrame& frame, int* gl_error) {
             *gl_error = mipmap_status;
             return false;
     }
-    picture_ = frame.picture;
     return true;
 }
 
@@ -142,8 +136,7 @@ bool FrameTexture::upload_changed_region(const DisplayFrame& frame) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, r.width(), r.height(), GL_BGRA, GL_UNSIGNED_BYTE,
                     frame.buffer.get() + static_cast<std::size_t>(r.y0) * frame.width + r.x0);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    picture_ = glGetError() == GL_NO_ERROR ? frame.picture : 0;
-    return picture_ != 0;
+    return glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace tq

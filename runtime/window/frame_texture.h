@@ -1,7 +1,7 @@
 // The texture the shown frame is drawn from. One texture object is kept and its contents
-// replaced while frames keep their size, and only the changed region is replaced when the
-// texture already holds the frame's base picture. Where the GL refuses the upload it falls
-// back to a power-of-two texture with the picture padded, then to mip-maps.
+// replaced while frames keep their size, or only the frame's changed region when the
+// presentation knows the texture holds the frame's base picture. Where the GL refuses the
+// upload it falls back to a power-of-two texture with the picture padded, then to mip-maps.
 //
 // THREADING: main thread, with the window's GL context current.
 #pragma once
@@ -37,13 +37,14 @@ class FrameTexture {
     FrameTexture& operator=(const FrameTexture&) = delete;
 
     bool exists() const { return name_ != 0; }
-    // Uploading the frame's changed region brings this texture up to the frame's picture.
-    bool holds_base_of(const DisplayFrame& frame) const;
+    // A region of the frame can be uploaded into it as it is: of the frame's size, neither
+    // padded nor mip-mapped.
+    bool takes_region_of(const DisplayFrame& frame) const;
 
     // The whole frame, with the fallbacks; false when every one failed, and the error number
     // of the last (for the alert) in *gl_error.
     [[nodiscard]] bool upload_whole(const DisplayFrame& frame, int* gl_error);
-    // Only the frame's changed region; holds_base_of(frame) must be true. False when the GL
+    // Only the frame's changed region, into a texture that takes it. False when the GL
     // refused it: the texture then holds no known picture.
     [[nodiscard]] bool upload_changed_region(const DisplayFrame& frame);
 
@@ -63,7 +64,6 @@ class FrameTexture {
     std::int32_t frame_height_ = 0;
     bool padded_ = false;
     bool mipmapped_ = false;
-    std::int64_t picture_ = 0;  // the picture it holds, 0 for none
 };
 
 }  // namespace tq

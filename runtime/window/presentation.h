@@ -1,7 +1,8 @@
-// Presentation: the newest finished frame drawn into the window with OpenGL, and the
-// window fitted to it. The window itself is the backend's (window_backend.h): Presentation
-// asks it to open, redraw, resize, go full screen and present, and never names a toolkit;
-// the GL work is shared with the texture (frame_texture.h).
+// Presentation: the newest finished frame drawn into the window, and the window fitted to
+// it. The window itself is the backend's (window_backend.h): Presentation asks it to open,
+// redraw, resize, go full screen and present, and never names a toolkit; the GL's part, the
+// texture and the drawing, is WindowDrawing's (window_drawing.h). What is uploaded, drawn and
+// shown, and what the texture holds, is decided here.
 //
 // THREADING: everything here runs on the main thread. open_window_and_run is start-up's
 // last step and never returns; the backend's events then call window_opened, on_display,
@@ -18,10 +19,11 @@
 #include "runtime/display/frame_pool.h"
 #include "runtime/display/placement.h"
 #include "runtime/display/window_size_wait.h"
+#include "runtime/platform/clock.h"
 #include "runtime/platform/dialogs.h"
 #include "runtime/screen/window_settings.h"
-#include "runtime/window/frame_texture.h"
 #include "runtime/window/window_backend.h"
+#include "runtime/window/window_drawing.h"
 
 namespace tq {
 
@@ -31,7 +33,8 @@ inline constexpr int STARTUP_WINDOW_HEIGHT = 400;
 class Presentation {
   public:
     Presentation(FrameState& state, FramePool& frames, WindowSettings& settings, Dialogs& dialogs,
-                 WindowBackend& window, ShownPictures& shown);
+                 WindowBackend& window, WindowDrawing& drawing, ShownPictures& shown,
+                 const platform::Clock& clock);
     ~Presentation();
     Presentation(const Presentation&) = delete;
     Presentation& operator=(const Presentation&) = delete;
@@ -64,17 +67,18 @@ class Presentation {
     // Windowed, with the manager's answer to the size asked still awaited.
     bool awaiting_window_size() const;
     void draw(const DisplayFrame& frame, const DrawPlan& plan);
-    void draw_frame(const DisplayFrame& frame, const Placement& placement);
+    // The texture brought up to the frame as the plan says; false when it could not be.
+    bool upload(const DisplayFrame& frame, Upload upload);
     WindowRect clamp_to_window(const WindowRect& rect) const;
-    void set_up_drawing();
-    void paint_bars(const Placement& placement);
 
     FrameState& state_;
     FramePool& frames_;
     WindowSettings& settings_;
     Dialogs& dialogs_;
     WindowBackend& window_;
+    WindowDrawing& drawing_;
     ShownPictures& shown_;
+    const platform::Clock& clock_;
 
     std::int32_t window_width_ = STARTUP_WINDOW_WIDTH;
     std::int32_t window_height_ = STARTUP_WINDOW_HEIGHT;
@@ -91,10 +95,10 @@ class Presentation {
     bool drawing_busy_ = false;
     // The window shows all that was drawn: the last drawing was shown, not held by Pause.
     bool window_is_current_ = false;
-    FrameTexture frame_texture_;
+    // The picture the texture holds, 0 for none known.
+    std::int64_t texture_picture_ = 0;
     // A texture that could not be made is told once: the next frames try again in silence.
     bool texture_failure_told_ = false;
-    unsigned black_texture_ = 0;
 };
 
 }  // namespace tq
