@@ -60,22 +60,24 @@ FrameChoice FramePool::take_newest_for_showing() {
             bound = shown == NO_FRAME ? 0 : frames_[static_cast<std::size_t>(shown)].order.load();
             continue;
         }
-        const std::int64_t order = chosen.order.load();
-        for (int i = 0; i < FRAME_COUNT; ++i) {
-            if (i == newest) continue;
-            DisplayFrame& f = frames_[static_cast<std::size_t>(i)];
-            if (f.order.load() >= order) continue;
-            FrameStatus state = f.state.load();
-            if (state == FrameStatus::shown || state == FrameStatus::ready)
-                f.state.compare_exchange_strong(state, FrameStatus::free);
+        // Only the frame shown before is freed, which the producer never touches. A ready
+        // frame passed over stays ready: the producer may be taking it back and building it
+        // anew between a look at its order and a move to free, and that newer picture would
+        // be lost. The producer reuses the oldest ready frame anyway.
+        if (shown != NO_FRAME) {
+            frames_[static_cast<std::size_t>(shown)].state.store(FrameStatus::free);
         }
         return {newest, true};
     }
 }
 
 bool FramePool::has_ready_frame() const {
+    std::int64_t shown = 0;
     for (const DisplayFrame& f : frames_) {
-        if (f.state.load() == FrameStatus::ready) return true;
+        if (f.state.load() == FrameStatus::shown) shown = f.order.load();
+    }
+    for (const DisplayFrame& f : frames_) {
+        if (f.state.load() == FrameStatus::ready && f.order.load() > shown) return true;
     }
     return false;
 }

@@ -3,7 +3,7 @@
 // THREADING: exactly one producer, the display step on the display-loop thread, and one
 // consumer, on_display on the main thread. The producer takes a free frame or, when none
 // is free, the oldest ready one; the consumer takes the newest ready frame and frees only
-// frames older than the one it shows, never one being written. States and orders are
+// the frame it showed before, never a ready one or one being written. States and orders are
 // atomics; a frame's buffer, size, picture numbers and changed region are written only while
 // it is FrameStatus::writing, and the store of FrameStatus::ready publishes them. Moves out of
 // ready are compare-and-swap, so the two sides can never both take the same ready frame.
@@ -60,11 +60,11 @@ class FramePool {
     // latest_frame_order moves on to its order.
     void finish_writing(int index, bool built);
 
-    // Consumer: the newest ready frame newer than the shown one becomes shown and every
-    // older shown or ready frame is freed; else the shown frame stays. NO_FRAME when no
-    // frame was ever finished.
+    // Consumer: the newest ready frame newer than the shown one becomes shown and the frame
+    // shown before is freed, while older ready frames stay ready for the producer to reuse;
+    // else the shown frame stays. NO_FRAME when no frame was ever finished.
     FrameChoice take_newest_for_showing();
-    // Consumer: whether a frame is ready that it has not shown.
+    // Consumer: whether a frame is ready that is newer than the one shown.
     bool has_ready_frame() const;
     // Producer: the picture in the frame shown now, 0 when none is.
     std::int64_t shown_picture() const;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace tq {
 namespace {
@@ -59,16 +60,20 @@ struct ShowCase {
     const char* after;
 };
 
-TEST(FramePool, TheWindowShowsTheNewestReadyFrameAndFreesTheOlderOnes) {
-    // Guards against the window taking an older ready frame than the newest, keeping frames
-    // it has passed, or freeing or showing a frame that is being written.
+TEST(FramePool, TheWindowShowsTheNewestReadyFrameAndFreesTheOneItShowedBefore) {
+    // Guards against the window taking an older ready frame than the newest, keeping the
+    // frame it showed before, or freeing or showing a frame that is being written. A ready
+    // frame it passes over stays ready: the display loop may be building it anew at that
+    // moment, and a window that freed it then would lose the newer picture.
     const ShowCase cases[] = {
         {"no frame finished yet", "f f f", NO_FRAME, false, "f f f"},
         {"the one ready frame", "r1 f f", 0, true, "s1 f f"},
-        {"the newer of two ready frames", "r1 r2 f", 1, true, "f s2 f"},
-        {"newest by order, not by place", "r3 f r2", 0, true, "s3 f f"},
+        {"the newer of two ready frames", "r1 r2 f", 1, true, "r1 s2 f"},
+        {"newest by order, not by place", "r3 f r2", 0, true, "s3 f r2"},
         {"a newer frame replaces the shown one", "s1 f r2", 2, true, "f f s2"},
+        {"and an older ready one stays", "s1 r2 r3", 2, true, "f r2 s3"},
         {"the shown frame stays without a newer one", "f s2 f", 1, false, "f s2 f"},
+        {"a ready frame older than the shown one is not taken", "r1 s2 f", 1, false, "r1 s2 f"},
         {"a frame being written is neither shown nor freed", "s1 r2 w3", 1, true, "f s2 w3"},
         {"the shown frame stays while the newer is being written", "s1 w2 f", 0, false, "s1 w2 f"},
     };
@@ -80,6 +85,21 @@ TEST(FramePool, TheWindowShowsTheNewestReadyFrameAndFreesTheOlderOnes) {
         EXPECT_EQ(choice.index, c.index);
         EXPECT_EQ(choice.newly_shown, c.newly_shown);
         EXPECT_EQ(frames_of(pool), c.after);
+    }
+}
+
+TEST(FramePool, OnlyAFrameNewerThanTheShownOneAsksForADrawing) {
+    // Guards against the redraw timer asking for a drawing at every tick while a ready frame
+    // older than the shown one waits for the display loop to reuse it: a still picture must
+    // cost nothing.
+    const std::pair<const char*, bool> cases[] = {
+        {"f f f", false},  {"w1 f f", false},  {"r1 f f", true},
+        {"s1 r2 f", true}, {"r1 s2 f", false}, {"r1 s3 r2", false},
+    };
+    for (const auto& [frames, asks] : cases) {
+        FramePool pool;
+        set_frames(pool, frames);
+        EXPECT_EQ(pool.has_ready_frame(), asks) << frames;
     }
 }
 
