@@ -18,6 +18,8 @@ struct Placement {
     // Target rectangle in window pixels, inclusive, origin at the top-left corner.
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     float scale_x = 1.0f, scale_y = 1.0f;
+
+    bool operator==(const Placement&) const = default;
 };
 
 struct WindowRect {

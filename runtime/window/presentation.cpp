@@ -87,7 +87,10 @@ void Presentation::on_display() {
     const bool new_frame = choice.newly_shown || frame_undrawn_;
     DrawSituation situation;
     situation.new_frame = new_frame;
-    situation.window_changed = fit_window(frame) || redraw_needed_;
+    // A picture placed otherwise than the one the window shows (another mode, smoothing, or
+    // window size) cannot be shown a region at a time.
+    situation.window_changed =
+        fit_window(frame) || redraw_needed_ || place(frame) != shown_placement_;
     situation.texture_exists = drawing_.texture_exists();
     situation.texture_holds_base =
         drawing_.texture_takes_region_of(frame) &&
@@ -212,7 +215,10 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
     }
     drawing_.draw_whole(frame, placement);
     window_.release_drawing_size();
-    if (plan.show == Show::whole) window_.present_whole();
+    if (plan.show == Show::whole) {
+        window_.present_whole();
+        shown_placement_ = placement;
+    }
     window_is_current_ = plan.show == Show::whole;
 }
 

@@ -95,6 +95,8 @@ class Presentation {
     bool drawing_busy_ = false;
     // The window shows all that was drawn: the last drawing was shown, not held by Pause.
     bool window_is_current_ = false;
+    // Where the picture the window shows was placed.
+    Placement shown_placement_;
     // The picture the texture holds, 0 for none known.
     std::int64_t texture_picture_ = 0;
     // A texture that could not be made is told once: the next frames try again in silence.
