@@ -207,9 +207,14 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
         // Filtering reaches one texel beyond a changed one.
         const PixelRect r = frame.changed.grown(1, frame.width, frame.height);
         const WindowRect w = clamp_to_window(map_to_window(placement, r.x0, r.y0, r.x1, r.y1));
-        drawing_.draw_within(frame, placement, w);
+        // A change outside the window (a larger frame, unscaled) has nothing to show.
+        const bool inside = w.x0 <= w.x1 && w.y0 <= w.y1;
+        if (inside) drawing_.draw_within(frame, placement, w);
         window_.release_drawing_size();
-        window_.present_region(w.x0, window_height_ - 1 - w.y1, w.x1 - w.x0 + 1, w.y1 - w.y0 + 1);
+        if (inside) {
+            window_.present_region(w.x0, window_height_ - 1 - w.y1, w.x1 - w.x0 + 1,
+                                   w.y1 - w.y0 + 1);
+        }
         window_is_current_ = true;
         return;
     }
