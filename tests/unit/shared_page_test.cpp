@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "runtime/display/display_step.h"
 #include "runtime/screen/page_memory.h"
 #include "tests/support/test_seed.h"
+#include "tests/support/test_steps.h"
 #include "tests/support/test_support.h"
 
 namespace tq {
@@ -28,12 +28,6 @@ constexpr long DEFAULT_ADVERSARY_STEPS = 5000;
 #else
 constexpr long DEFAULT_ADVERSARY_STEPS = 50000;
 #endif
-
-long adversary_steps() {
-    const char* given = std::getenv("TQ_ADVERSARY_STEPS");
-    return given != nullptr && *given != '\0' ? std::strtol(given, nullptr, 10)
-                                              : DEFAULT_ADVERSARY_STEPS;
-}
 
 bool inside(const PixelRect& r, int width, int height) {
     return r.empty() || (r.x0 >= 0 && r.y0 >= 0 && r.x1 < width && r.y1 < height);
@@ -84,7 +78,8 @@ TEST(SharedPage, AdversaryCannotPushARegionOutOfThePageAndTheLastFrameEqualsIt) 
     f.set_mode9();
     f.state.display_loop_started.store(1);  // mode changes now take the handshake
     const testing::TestSeed seed = testing::test_seed();
-    const long steps = adversary_steps();
+    const long steps =
+        testing::steps_from_environment("TQ_ADVERSARY_STEPS", DEFAULT_ADVERSARY_STEPS);
     std::atomic<long> steps_made{0};
     std::atomic<bool> program_done{false};
     std::atomic<bool> display_done{false};
