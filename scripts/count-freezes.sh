@@ -4,8 +4,10 @@
 # counts the runs whose picture stood still (the screen unchanged for STILL_SECONDS while the
 # run went on). Each run presses a key at the title and ends with Alt+F4.
 #   scripts/count-freezes.sh [RUNS=50] [SECONDS=60] [PROGRAM=build/release/tessaloquine]
-# TQ_THROTTLE=1 (as root) also holds the program to 3 ms of processor time in 10 ms, so that
-# its frames come late at random moments, as on a machine far busier than this one.
+# TQ_FREEZE_JOBS=N runs N of them side by side, each with its own server, grabber and churn
+# (the machine only the busier for it). TQ_THROTTLE=1 (as root) also holds each program to
+# 3 ms of processor time in 10 ms, so that its frames come late at random moments, as on a
+# machine far busier than this one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-50}"
@@ -21,11 +23,9 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 [[ -x "$program" ]] || { echo "no program at $program: build it first (scripts/run.sh builds it)" >&2; exit 2; }
 
-display=":$((90 + RANDOM % 400))"
+jobs="${TQ_FREEZE_JOBS:-1}"
 work="$(mktemp -d)"
-pids=()
-stop_all() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; pids=(); }
-trap 'stop_all; rm -rf "$work"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 churn() {  # 8 MB blocks allocated and touched, 512 MB kept
     exec python3 -c '
@@ -37,26 +37,34 @@ while True:
     if len(kept) > 64: kept.popleft()'
 }
 
-frozen_runs=0
-for run in $(seq 1 "$runs"); do
-    Xvfb "$display" -screen 0 1280x700x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-    for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+# One run on a display of its own; prints its verdict line.
+one_run() {
+    local run="$1" pids=() program_pid hash last_hash="" still_since now still_ms longest_ms=0 end
+    local ready="$work/ready-$run"
+    local group="/sys/fs/cgroup/cpu/tq-count-freezes-$$-$run"
+    stop_run() {
+        for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+        [[ -d "$group" ]] && rmdir "$group" 2>/dev/null || true
+    }
+    trap stop_run RETURN
+    exec {ready_fd}>"$ready"
+    Xvfb -displayfd "$ready_fd" -screen 0 1280x700x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+    exec {ready_fd}>&-
+    for _ in $(seq 100); do [[ -s "$ready" ]] && break; sleep 0.1; done
+    local display=":$(tr -d '\n' <"$ready")"
     DISPLAY="$display" openbox >/dev/null 2>&1 & pids+=($!)
     churn & pids+=($!)
     (while true; do DISPLAY="$display" xwd -root -silent >/dev/null 2>&1 || true; done) & pids+=($!)
-    DISPLAY="$display" "$program" >"$work/out" 2>&1 & program_pid=$!
+    DISPLAY="$display" "$program" >"$work/out-$run" 2>&1 & program_pid=$!
     pids+=("$program_pid")
     if [[ "${TQ_THROTTLE:-0}" == 1 ]]; then
-        group=/sys/fs/cgroup/cpu/tq-count-freezes
         mkdir -p "$group" && echo 10000 >"$group/cpu.cfs_period_us" && echo 3000 >"$group/cpu.cfs_quota_us"
         for task in /proc/"$program_pid"/task/*; do echo "${task##*/}" >"$group/tasks"; done
     fi
     sleep 3
     DISPLAY="$display" xdotool key space
     sleep 2
-    last_hash=""
     still_since=$(date +%s%N)
-    longest_ms=0
     end=$(($(date +%s) + seconds))
     while [[ $(date +%s) -lt $end ]]; do
         hash="$(DISPLAY="$display" xwd -root -silent | md5sum)"
@@ -69,15 +77,17 @@ for run in $(seq 1 "$runs"); do
         ((still_ms > longest_ms)) && longest_ms=$still_ms
         sleep 0.1
     done
-    verdict="moved"
-    if ((longest_ms >= still_seconds * 1000)); then
-        verdict="FROZEN"
-        frozen_runs=$((frozen_runs + 1))
-    fi
+    local verdict="moved"
+    ((longest_ms >= still_seconds * 1000)) && verdict="FROZEN"
     echo "run $run: longest still picture ${longest_ms} ms: $verdict"
     DISPLAY="$display" xdotool key alt+F4 || true
     sleep 1
-    stop_all
-    wait 2>/dev/null || true
+}
+
+for run in $(seq 1 "$runs"); do
+    one_run "$run" | tee -a "$work/verdicts" &
+    while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
 done
+wait
+frozen_runs=$(grep -c FROZEN "$work/verdicts" || true)
 echo "frozen runs: $frozen_runs of $runs (a picture still for ${still_seconds} s or more in ${seconds} s)"
