@@ -107,6 +107,9 @@ struct PresentationEvents : tq::WindowEvents {
     void close_requested() override {}
     void exposed() override { presentation.window_exposed(); }
     void screen_resized() override { presentation.screen_resized(); }
+    void compositing_changed(bool composited) override {
+        presentation.compositing_changed(composited);
+    }
     void focus_lost() override {}
     void focus_regained(const tq::platform::HeldKeyStates&) override {}
 };

@@ -3,10 +3,11 @@
 # "test" adds what the tests and benchmarks need.
 set -euo pipefail
 
-packages=(build-essential cmake ccache freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev)
+packages=(build-essential cmake ccache freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev
+    libxfixes-dev)
 if [[ "${1:-build}" == test ]]; then
-    packages+=(xvfb xauth openbox i3-wm libxtst-dev libxrandr-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
-        nlohmann-json3-dev)
+    packages+=(xvfb xauth openbox i3-wm libxtst-dev libxrandr-dev libxdamage-dev libgtest-dev libgmock-dev
+        libbenchmark-dev libsdl2-dev nlohmann-json3-dev)
     # Compositing managers, for the drawing tests under compositing.
     packages+=(xcompmgr picom)
     # Xorg with the dummy driver: screens that grow beyond their first size, two monitors;

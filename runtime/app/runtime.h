@@ -77,6 +77,9 @@ class Runtime : private WindowEvents {
     void close_requested() override { core_.state.close_request.fetch_or(CLOSE_BUTTON); }
     void exposed() override { presentation_.window_exposed(); }
     void screen_resized() override { presentation_.screen_resized(); }
+    void compositing_changed(bool composited) override {
+        presentation_.compositing_changed(composited);
+    }
     void focus_lost() override { core_.keyboard.release_held_keys(); }
     void focus_regained(const platform::HeldKeyStates& down) override {
         core_.keyboard.hold_keys_down(down);

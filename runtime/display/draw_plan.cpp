@@ -13,8 +13,8 @@ DrawPlan plan_drawing(const DrawSituation& s) {
         plan.upload = region_upload ? Upload::changed_region : Upload::whole;
     }
     // The window must show the base picture, and nothing else may have changed it.
-    const bool region_show =
-        region_upload && !s.window_changed && s.window_is_current && s.regions_presentable;
+    const bool region_show = region_upload && !s.window_changed && s.window_is_current &&
+                             s.regions_presentable && !s.composited;
     if (s.paused) {
         plan.show = Show::nothing;
     } else {

@@ -3,7 +3,10 @@
 // animation that changes a small part of the picture uploads, draws and shows only that
 // part; anything that changes the window (its size, a full-screen switch, another window
 // uncovering it) redraws and shows all of it, and so does the end of a pause that held a
-// drawing back.
+// drawing back. Under a compositing manager every picture is shown whole: GNOME's, given a
+// window's new picture while still busy with the one before, can keep the one before; shown
+// only where it changed, that part then stays on the screen beside newer pictures until it
+// changes again, while shown whole, what the manager keeps is one picture the program made.
 //
 // THREADING: pure; the main thread's display callback asks it.
 #pragma once
@@ -22,6 +25,7 @@ struct DrawSituation {
     bool changed_everywhere = false;   // the new frame's changed region is all of it
     bool window_is_current = false;    // the window shows all that was drawn so far
     bool regions_presentable = false;  // the GL can show a rectangle of the drawing
+    bool composited = false;           // a compositing manager shows the window
     bool paused = false;               // drawings are made but not shown
 };
 

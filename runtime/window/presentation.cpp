@@ -74,6 +74,11 @@ void Presentation::window_exposed() { redraw_needed_ = true; }
 
 void Presentation::screen_resized() { screen_resized_ = true; }
 
+void Presentation::compositing_changed(bool composited) {
+    composited_ = composited;
+    redraw_needed_ = true;
+}
+
 void Presentation::on_display() {
     if (drawing_busy_) return;
     drawing_busy_ = true;
@@ -98,6 +103,7 @@ void Presentation::on_display() {
     situation.changed_everywhere = frame.changed.covers(frame.width, frame.height);
     situation.window_is_current = window_is_current_;
     situation.regions_presentable = window_.can_present_region();
+    situation.composited = composited_;
     situation.paused = (state_.paused.load() & 1) != 0;
     DrawPlan plan = plan_drawing(situation);
     if (!plan.draw) {

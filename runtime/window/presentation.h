@@ -53,6 +53,8 @@ class Presentation {
     // The screen changed size, or the window left the screen's place: a full-screen window
     // that no manager looks after is fitted to the screen again.
     void screen_resized();
+    // A compositing manager started or stopped putting the screen together.
+    void compositing_changed(bool composited);
 
   private:
     // Full screen, fits the window to the screen again after screen_resized; true when it did.
@@ -89,6 +91,8 @@ class Presentation {
     bool frame_undrawn_ = false;
     // The screen changed size, or the window left its place, since it was last fitted.
     bool screen_resized_ = false;
+    // A compositing manager shows the window.
+    bool composited_ = false;
     // The last drawing placed the picture for the size asked, not the window's.
     bool placed_for_awaited_size_ = false;
     bool drawing_set_up_ = false;

@@ -85,6 +85,9 @@ class WindowEvents {
     // The screen changed size, or the window was moved or resized off the screen's place
     // (by another client, say): a full-screen window must be fitted to the screen again.
     virtual void screen_resized() = 0;
+    // Whether a compositing manager puts the screen together from the windows' own pictures:
+    // once as the window opens, then at every change.
+    virtual void compositing_changed(bool composited) = 0;
     // The keyboard focus left the window: releases elsewhere never reach it.
     virtual void focus_lost() = 0;
     // The focus is back; the modifier keys down at that moment.

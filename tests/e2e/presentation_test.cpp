@@ -7,13 +7,16 @@
 // instead, as uncovering it would without a compositor).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/e2e/page_picture.h"
+#include "tests/e2e/rig/compositor.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/screen_image.h"
@@ -118,12 +121,7 @@ TEST_P(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
     ProgramOnScreen program(PICTURE_STEPS_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {},
                             WindowManagement::none, {"TQ_PAGE_DUMP_DIR=" + dump_dir},
                             GetParam().compositing);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            const std::optional<WindowInfo> info = program.x.window_info(program.window);
-            return info && info->rect.width == SCREEN_WIDTH && info->rect.height == SCREEN_HEIGHT;
-        },
-        FULL_SCREEN_BOUND));
+    ASSERT_TRUE(wait_until([&] { return program.window_covers_screen(); }, FULL_SCREEN_BOUND));
     program.x.give_focus(program.window);
     std::optional<ScreenImage> previous = settled_screen(program.x, std::nullopt);
     int compared = 0;
@@ -177,6 +175,46 @@ TEST_P(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
     }
     EXPECT_EQ(compared, 4 * STEPS_PER_MODE);
     EXPECT_TRUE(program.run.wait_exit(milliseconds{0}).running());
+    EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
+}
+
+// Whether the program's drawings after a key were all of the whole window.
+bool drawn_whole_after_a_key(XSession& x) {
+    x.rects_drawn();
+    x.press_key(XK_space);
+    std::vector<ScreenRect> drawn;
+    const auto collect = [&] {
+        const std::vector<ScreenRect> more = x.rects_drawn();
+        drawn.insert(drawn.end(), more.begin(), more.end());
+        return !drawn.empty();
+    };
+    wait_until(collect, CHANGE_BOUND, POLL);
+    // What the picture goes on to draw.
+    std::this_thread::sleep_for(STEADY_FOR);
+    collect();
+    EXPECT_FALSE(drawn.empty()) << "the key's picture drew nothing";
+    return std::all_of(drawn.begin(), drawn.end(), [](const ScreenRect& r) {
+        return r.x == 0 && r.y == 0 && r.width == SCREEN_WIDTH && r.height == SCREEN_HEIGHT;
+    });
+}
+
+// Guards the change of compositing while the program runs: a compositing manager started
+// after the window opened is given whole pictures (given only where they changed, GNOME's lost
+// parts of them), and once it has gone, the window shows only what changed again.
+TEST(CompositingChangeTest, AManagerStartedLaterIsGivenWholePictures) {
+    ProgramOnScreen program(PICTURE_STEPS_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {},
+                            WindowManagement::none, {"TQ_PAGE_DUMP_DIR=" + ::testing::TempDir()});
+    ASSERT_TRUE(wait_until([&] { return program.window_covers_screen(); }, FULL_SCREEN_BOUND));
+    program.x.give_focus(program.window);
+    program.x.watch_drawing(program.window);
+    EXPECT_FALSE(drawn_whole_after_a_key(program.x)) << "without a compositing manager";
+    {
+        const Compositor compositor(program.xvfb.display_name(), CompositorKind::xcompmgr);
+        EXPECT_TRUE(drawn_whole_after_a_key(program.x)) << "under the compositing manager";
+    }
+    ASSERT_TRUE(wait_until([&] { return !compositing(program.xvfb.display_name()); }, CHANGE_BOUND))
+        << "the compositing manager never let go of the screen";
+    EXPECT_FALSE(drawn_whole_after_a_key(program.x)) << "once the compositing manager is gone";
     EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
 }
 

@@ -44,6 +44,12 @@ TEST(PlanDrawing, Rules) {
              s.window_changed = true;
          }),
          {true, Upload::changed_region, Show::whole}},
+        {"under a compositing manager a new frame is shown whole, uploading only what changed",
+         with([](DrawSituation& s) {
+             s.new_frame = true;
+             s.composited = true;
+         }),
+         {true, Upload::changed_region, Show::whole}},
         {"a window not showing the last drawing is shown whole",
          with([](DrawSituation& s) {
              s.new_frame = true;

@@ -128,6 +128,8 @@ void FreeglutBackend::open_window_and_run(int& argc, char** argv, const WindowOp
         .screen_resized = [&events] { events.screen_resized(); },
         // Either way a full-screen window is fitted to the screen again.
         .screen_uncovered = [&events] { events.screen_resized(); },
+        .compositing_changed =
+            [&events](bool composited) { events.compositing_changed(composited); },
     }));
     glutMainLoop();
 

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ struct Hook {
     platform::ModifierKeyCodes modifier_keys;
     Window window = None;
     Window root = None;
+    // The selection a compositing manager of the screen owns.
+    Atom compositing_selection = None;
     int screen_width = 0;
     int screen_height = 0;
     // The server sends the keymap right after the focus comes in.
@@ -42,6 +45,7 @@ struct Hook {
     WireToEvent previous_destroy = nullptr;
     WireToEvent previous_expose = nullptr;
     WireToEvent previous_configure = nullptr;
+    WireToEvent previous_selection_notify = nullptr;
     XErrorHandler previous_error_handler = nullptr;
     // Set when another client destroyed the window; read by the error handler, which any
     // thread's connection may call.
@@ -187,6 +191,40 @@ Bool convert_configure(Display* display, XEvent* event, xEvent* wire) {
     return keep;
 }
 
+// A compositing manager owns the screen's _NET_WM_CM selection while it runs (EWMH).
+Bool convert_selection_notify(Display* display, XEvent* event, xEvent* wire) {
+    Hook& hook = *installed_hook;
+    const Bool keep = hook.previous_selection_notify(display, event, wire);
+    const auto& notify = *reinterpret_cast<const XFixesSelectionNotifyEvent*>(event);
+    if (!keep || notify.selection != hook.compositing_selection) return keep;
+    if (hook.handlers.compositing_changed) {
+        hook.handlers.compositing_changed(notify.subtype == XFixesSetSelectionOwnerNotify &&
+                                          notify.owner != None);
+    }
+    return False;  // the toolkit asked for no such event
+}
+
+// Watches the owner of the screen's compositing selection, and tells whether it has one now.
+void watch_compositing(Display* display, Hook& hook) {
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    hook.compositing_selection = XInternAtom(display, name.c_str(), False);
+    int event_base = 0, error_base = 0;
+    // The query installs the extension's own event converters, which ours then wraps.
+    if (XFixesQueryExtension(display, &event_base, &error_base)) {
+        hook.previous_selection_notify =
+            XESetWireToEvent(display, event_base + XFixesSelectionNotify, convert_selection_notify);
+        XFixesSelectSelectionInput(display, hook.root, hook.compositing_selection,
+                                   XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    }
+    // Asked after the watch began, so that no change falls between.
+    if (hook.handlers.compositing_changed) {
+        hook.handlers.compositing_changed(XGetSelectionOwner(display, hook.compositing_selection) !=
+                                          None);
+    }
+}
+
 }  // namespace
 
 bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
@@ -226,6 +264,7 @@ bool install_toolkit_window_hook(ToolkitWindowHandlers handlers) {
         hook.screen_height = root_attributes.height;
         XSelectInput(display, hook.root, root_attributes.your_event_mask | StructureNotifyMask);
     }
+    watch_compositing(display, hook);
     // A close request that came in while the window was being set up was converted without
     // the hook and waits in the queue; left there, the toolkit would destroy the window.
     XEvent queued;

@@ -4,8 +4,9 @@
 // not report either; the keys it would misread with Ctrl held, and Shift+Tab, which it would
 // not report, handed on to it as the keys themselves; the keyboard focus leaving and coming
 // back, in order with the key events, since keys released while the focus is away never
-// reach the window; the screen changing size, which the toolkit never learns of; and the
-// window moved or resized off the screen's place.
+// reach the window; the screen changing size, which the toolkit never learns of; the
+// window moved or resized off the screen's place; and a compositing manager starting or
+// stopping.
 //
 // THREADING: install on the main thread after the toolkit created its window and made its
 // context current. The handlers then run on the main thread inside Xlib's event conversion,
@@ -36,6 +37,9 @@ struct ToolkitWindowHandlers {
     // The window was moved or resized so that it does not cover the screen exactly: by the
     // program itself, or by another client.
     std::function<void()> screen_uncovered;
+    // Whether a compositing manager puts the screen together now: once as the hook is
+    // installed, then at every change.
+    std::function<void(bool composited)> compositing_changed;
 };
 
 // Returns false when there is no current toolkit connection to watch.

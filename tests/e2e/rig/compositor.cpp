@@ -17,6 +17,8 @@ constexpr milliseconds COMPOSITOR_READY_BOUND{15000};
 constexpr milliseconds COMPOSITOR_STOP_GRACE{2000};
 constexpr milliseconds READY_POLL{20};
 
+}  // namespace
+
 // A compositing manager announces itself by owning this selection.
 bool compositing(const std::string& display_name) {
     Display* display = XOpenDisplay(display_name.c_str());
@@ -26,8 +28,6 @@ bool compositing(const std::string& display_name) {
     XCloseDisplay(display);
     return owned;
 }
-
-}  // namespace
 
 Compositor::Compositor(const std::string& display_name, CompositorKind kind) {
     SpawnOptions options;

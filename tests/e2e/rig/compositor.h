@@ -17,6 +17,9 @@ namespace tq::e2e {
 
 enum class CompositorKind { xcompmgr, picom };
 
+// Whether a compositing manager owns the screen's compositing selection on `display_name`.
+bool compositing(const std::string& display_name);
+
 class Compositor {
   public:
     // Starts it on `display_name` and waits until it owns the screen's compositing

@@ -60,4 +60,9 @@ ProgramOnScreen::ProgramOnScreen(std::unique_ptr<XServer> started, const std::st
     window = *found;
 }
 
+bool ProgramOnScreen::window_covers_screen() {
+    const std::optional<WindowInfo> info = x.window_info(window);
+    return info && info->rect.width == xvfb.width() && info->rect.height == xvfb.height();
+}
+
 }  // namespace tq::e2e

@@ -45,6 +45,9 @@ struct ProgramOnScreen {
     ProgramRun run;
     XSession x;
     WindowId window = 0;
+
+    // Whether the program's window has the screen's size.
+    bool window_covers_screen();
 };
 
 }  // namespace tq::e2e

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/rig/wait.h"
@@ -498,12 +500,37 @@ void XSession::watch_destruction(WindowId window) {
 }
 
 bool XSession::window_destroyed(WindowId window) {
+    read_events();
+    return destroyed_.count(window) != 0;
+}
+
+void XSession::watch_drawing(WindowId window) {
+    int error_base = 0;
+    if (!XDamageQueryExtension(display_, &damage_event_base_, &error_base)) {
+        throw std::runtime_error("the X server has no DAMAGE extension");
+    }
+    ErrorScope errors(display_);
+    XDamageCreate(display_, window, XDamageReportRawRectangles);
+    XSync(display_, False);
+    if (errors.failed()) throw std::runtime_error("cannot watch the drawing of the window");
+}
+
+std::vector<ScreenRect> XSession::rects_drawn() {
+    XSync(display_, False);
+    read_events();
+    return std::exchange(drawn_, {});
+}
+
+void XSession::read_events() {
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == DestroyNotify) destroyed_.insert(event.xdestroywindow.window);
+        if (damage_event_base_ >= 0 && event.type == damage_event_base_ + XDamageNotify) {
+            const XRectangle& area = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
+            drawn_.push_back({area.x, area.y, area.width, area.height});
+        }
     }
-    return destroyed_.count(window) != 0;
 }
 
 }  // namespace tq::e2e

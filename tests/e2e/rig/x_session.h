@@ -109,12 +109,22 @@ class XSession {
     void watch_destruction(WindowId window);
     bool window_destroyed(WindowId window);
 
+    // Starts watching what is drawn into the window (the server's damage reports);
+    // rects_drawn() then gives each rectangle drawn into since it was last asked, in the
+    // window's own coordinates.
+    void watch_drawing(WindowId window);
+    std::vector<ScreenRect> rects_drawn();
+
   private:
     void fake_key(KeySymbol key, bool down);
+    // Takes the events that have come: destructions and drawing.
+    void read_events();
 
     _XDisplay* display_ = nullptr;
     bool abandoned_ = false;
     std::set<WindowId> destroyed_;
+    int damage_event_base_ = -1;  // -1 until drawing is watched
+    std::vector<ScreenRect> drawn_;
 };
 
 }  // namespace tq::e2e
