@@ -51,13 +51,14 @@ void Presentation::redisplay_timer() {
         placed_for_awaited_size_ = false;
         redraw_needed_ = true;
     }
+    if (composited_ && reshow_.due(clock_.elapsed_us())) reshow_due_ = true;
     // A still picture costs nothing: the window is drawn only when there is something new.
     const bool paused = (state_.paused.load() & 1) != 0;
     if (paused) shown_.held(clock_.elapsed_us());
     const bool held_drawing_due = !window_is_current_ && drawing_.texture_exists() && !paused;
     if (frames_.has_ready_frame() ||
         settings_.fullscreen_request.load() != FullscreenRequest::none || redraw_needed_ ||
-        held_drawing_due) {
+        reshow_due_ || held_drawing_due) {
         window_.request_redraw();
     }
 }
@@ -90,12 +91,16 @@ void Presentation::on_display() {
     const DisplayFrame& frame = frames_.frame(choice.index);
     // A frame taken but not drawn is still new to the window.
     const bool new_frame = choice.newly_shown || frame_undrawn_;
-    DrawSituation situation;
-    situation.new_frame = new_frame;
     // A picture placed otherwise than the one the window shows (another mode, smoothing, or
     // window size) cannot be shown a region at a time.
-    situation.window_changed =
+    const bool window_changed =
         fit_window(frame) || redraw_needed_ || place(frame) != shown_placement_;
+    showing_again_ = reshow_due_ && !window_changed && !new_frame;
+    DrawSituation situation;
+    situation.new_frame = new_frame;
+    // Shown again, the picture is drawn and shown whole, as after a change of the window.
+    situation.window_changed = window_changed || reshow_due_;
+    reshow_due_ = false;
     situation.texture_exists = drawing_.texture_exists();
     situation.texture_holds_base =
         drawing_.texture_takes_region_of(frame) &&
@@ -221,7 +226,7 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
             window_.present_region(w.x0, window_height_ - 1 - w.y1, w.x1 - w.x0 + 1,
                                    w.y1 - w.y0 + 1);
         }
-        window_is_current_ = true;
+        presented();
         return;
     }
     drawing_.draw_whole(frame, placement);
@@ -229,8 +234,16 @@ void Presentation::draw(const DisplayFrame& frame, const DrawPlan& plan) {
     if (plan.show == Show::whole) {
         window_.present_whole();
         shown_placement_ = placement;
+        presented();
+    } else {
+        window_is_current_ = false;
     }
-    window_is_current_ = plan.show == Show::whole;
+}
+
+void Presentation::presented() {
+    window_is_current_ = true;
+    if (!showing_again_) reshow_.shown(clock_.elapsed_us());
+}
 }
 
 bool Presentation::upload(const DisplayFrame& frame, Upload upload) {

@@ -15,6 +15,7 @@
 
 #include "runtime/core/frame_state.h"
 #include "runtime/core/shown_pictures.h"
+#include "runtime/display/compositor_reshow.h"
 #include "runtime/display/draw_plan.h"
 #include "runtime/display/frame_pool.h"
 #include "runtime/display/placement.h"
@@ -72,6 +73,8 @@ class Presentation {
     // The texture brought up to the frame as the plan says; false when it could not be.
     bool upload(const DisplayFrame& frame, Upload upload);
     WindowRect clamp_to_window(const WindowRect& rect) const;
+    // The window shows what was drawn, whole or in part.
+    void presented();
 
     FrameState& state_;
     FramePool& frames_;
@@ -91,8 +94,12 @@ class Presentation {
     bool frame_undrawn_ = false;
     // The screen changed size, or the window left its place, since it was last fitted.
     bool screen_resized_ = false;
-    // A compositing manager shows the window.
+    // A compositing manager shows the window; when the last picture is due to be shown
+    // again, and whether the drawing under way does no more than that.
     bool composited_ = false;
+    CompositorReshow reshow_;
+    bool reshow_due_ = false;
+    bool showing_again_ = false;
     // The last drawing placed the picture for the size asked, not the window's.
     bool placed_for_awaited_size_ = false;
     bool drawing_set_up_ = false;

@@ -6,6 +6,7 @@
 
 #include "benchmark/cube_scene.h"
 #include "runtime/app/runtime.h"
+#include "tests/e2e/programs/cube_page.h"
 #include "tests/e2e/programs/page_dump.h"
 
 namespace tq {
@@ -22,15 +23,7 @@ std::int16_t distance_of(int step) {
 
 void run_picture_steps(const ProgramServices& rt) {
     CubeScene scene(rt.state, rt.errors, rt.lines, rt.random, rt.status_port);
-    rt.window.set_window_title("Tessaloquine");
-    rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
-    rt.screen.set_screen_mode(MODE_EGA_640X350, NOT_GIVEN, NOT_GIVEN, ModeGiven::mode);
-    rt.screen.clear_screen(NOT_GIVEN, NOT_GIVEN, ClearGiven::none);
-    scene.x_offset = -50;
-    scene.y_offset = -150;
-    scene.last_edge = 11;
-    scene.edge_table.create(scene.last_edge);
-    scene.reload_edges();
+    testing::start_cube_page(rt, scene);
     for (int step = 0;; ++step) {
         if (step > 0) scene.draw_cube(distance_of(step - 1), 0);
         scene.draw_cube(distance_of(step), static_cast<std::int16_t>(1 + step % 15));

@@ -20,6 +20,8 @@ std::unique_ptr<WindowManager> started_manager(const std::string& display_name,
             return std::make_unique<WindowManager>(display_name, ManagerKind::i3);
         case WindowManagement::xfwm4:
             return std::make_unique<WindowManager>(display_name, ManagerKind::xfwm4);
+        case WindowManagement::mutter:
+            return std::make_unique<WindowManager>(display_name, ManagerKind::mutter);
     }
     return nullptr;
 }

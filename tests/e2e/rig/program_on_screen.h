@@ -22,7 +22,7 @@ namespace tq::e2e {
 // Start-up of the program up to its window, generous for sanitizer builds on a busy machine.
 inline constexpr std::chrono::milliseconds WINDOW_APPEAR_BOUND{20000};
 
-enum class WindowManagement { none, openbox, i3, xfwm4 };
+enum class WindowManagement { none, openbox, i3, xfwm4, mutter };
 enum class Compositing { none, xcompmgr, picom };
 
 struct ProgramOnScreen {

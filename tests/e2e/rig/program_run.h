@@ -20,6 +20,7 @@ inline constexpr const char* PROGRAM_PATH = TQ_PROGRAM_PATH;
 inline constexpr const char* SHORT_PROGRAM_PATH = TQ_SHORT_PROGRAM_PATH;
 inline constexpr const char* DIAGONAL_PROGRAM_PATH = TQ_DIAGONAL_PROGRAM_PATH;
 inline constexpr const char* PICTURE_STEPS_PROGRAM_PATH = TQ_PICTURE_STEPS_PROGRAM_PATH;
+inline constexpr const char* PICTURE_PAIRS_PROGRAM_PATH = TQ_PICTURE_PAIRS_PROGRAM_PATH;
 
 // Where the program's standard output goes: the file the test reads, or what a shell leaves
 // it with when output cannot go anywhere.

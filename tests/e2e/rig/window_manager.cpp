@@ -45,6 +45,7 @@ bool managed(const std::string& display_name, bool compositing) {
 
 WindowManager::WindowManager(const std::string& display_name, ManagerKind kind) {
     SpawnOptions options;
+    options.env = environment_with("DISPLAY", display_name);
     if (kind == ManagerKind::i3) {
         // A config of its own, so that no first-run wizard asks for one; no bar either.
         config_path_ = ::testing::TempDir() + "i3-" + std::to_string(getpid()) + ".config";
@@ -52,10 +53,15 @@ WindowManager::WindowManager(const std::string& display_name, ManagerKind kind) 
         options.argv = {"i3", "-c", config_path_};
     } else if (kind == ManagerKind::xfwm4) {
         options.argv = {"xfwm4", "--compositor=on"};
+    } else if (kind == ManagerKind::mutter) {
+        options.argv = {"mutter", "--x11", "--replace"};
+        // It runs without a session bus; with none named, the bus library would start one
+        // for the display, which outlives the test.
+        options.env =
+            environment_with("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", options.env);
     } else {
         options.argv = {"openbox", "--sm-disable"};
     }
-    options.env = environment_with("DISPLAY", display_name);
     options.stdout_fd = log_.fd();
     options.stderr_fd = log_.fd();
     if (kind == ManagerKind::xfwm4) {

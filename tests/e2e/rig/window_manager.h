@@ -2,7 +2,8 @@
 // frames around windows, focus moving between clients, sizes a manager refuses. openbox
 // stacks windows; i3 tiles them and grants a window no size of its own; xfwm4 stacks them and
 // composites the screen, on a session bus of its own (it does not run without one), and
-// places a full-screen window on the monitor that holds it. Stopped when the object goes.
+// places a full-screen window on the monitor that holds it; GNOME's (mutter) stacks them and
+// composites the screen itself, with OpenGL. Stopped when the object goes.
 //
 // THREADING: the test thread only.
 #pragma once
@@ -15,7 +16,7 @@
 
 namespace tq::e2e {
 
-enum class ManagerKind { openbox, i3, xfwm4 };
+enum class ManagerKind { openbox, i3, xfwm4, mutter };
 
 class WindowManager {
   public:

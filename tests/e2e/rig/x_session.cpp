@@ -462,6 +462,14 @@ void XSession::wipe(WindowId window, const ScreenRect& rect) {
     errors.failed();
 }
 
+void XSession::hold_server(std::chrono::milliseconds span) {
+    XGrabServer(display_);
+    XSync(display_, False);
+    std::this_thread::sleep_for(span);
+    XUngrabServer(display_);
+    XSync(display_, False);
+}
+
 void XSession::give_focus(WindowId window) {
     ErrorScope errors(display_);
     XWindowAttributes attributes;

@@ -100,6 +100,9 @@ class XSession {
     // compositing manager uncovering does neither, since the server keeps every window's
     // picture and the manager shows it again from there.
     void wipe(WindowId window, const ScreenRect& rect);
+    // Holds every other client for `span` (a server grab), as a busy server or a stalled
+    // machine holds them: their requests wait, and then come all at once.
+    void hold_server(std::chrono::milliseconds span);
 
     // Before the test stops the server: the session makes no more requests, not even to
     // close it.
