@@ -8,8 +8,9 @@ packages=(build-essential cmake ccache freeglut3-dev libglew-dev libglu1-mesa-de
 if [[ "${1:-build}" == test ]]; then
     packages+=(xvfb xauth openbox i3-wm libxtst-dev libxrandr-dev libxdamage-dev libgtest-dev libgmock-dev
         libbenchmark-dev libsdl2-dev nlohmann-json3-dev)
-    # Compositing managers, for the drawing tests under compositing, GNOME's among them.
-    packages+=(xcompmgr picom mutter)
+    # Compositing managers, for the drawing tests under compositing: GNOME's manager, and
+    # Weston with Xwayland, whose x11 backend runs in a test's X server.
+    packages+=(xcompmgr picom mutter weston xwayland)
     # Xorg with the dummy driver: screens that grow beyond their first size, two monitors;
     # xfwm4 (a compositing manager) with the session bus it needs.
     packages+=(xserver-xorg-core xserver-xorg-video-dummy xfwm4 dbus-daemon)

@@ -70,14 +70,14 @@ bool listens(const std::string& name) {
     return connected;
 }
 
+}  // namespace
+
 bool accepts_connections(const std::string& name) {
     Display* display = XOpenDisplay(name.c_str());
     if (display == nullptr) return false;
     XCloseDisplay(display);
     return true;
 }
-
-}  // namespace
 
 void XServer::start(SpawnOptions options, bool refuses_clients) {
     const std::string program = options.argv.at(0);

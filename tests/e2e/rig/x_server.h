@@ -43,4 +43,7 @@ class XServer {
     std::unique_ptr<ChildProcess> process_;
 };
 
+// Whether an X client can connect to the display `name` now.
+bool accepts_connections(const std::string& name);
+
 }  // namespace tq::e2e

@@ -221,8 +221,21 @@ void XSession::set_monitors(const std::vector<ScreenRect>& monitors) {
 
 namespace {
 
+std::vector<Window> children_of(Display* display, Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> windows;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        windows.assign(children, children + count);
+    }
+    if (children != nullptr) XFree(children);
+    return windows;
+}
+
 // The top-level windows a client may own: under a window manager the clients it lists (its
-// frames are the root's children), else the root's children.
+// frames are the root's children), else the root's children and theirs (a manager that lists
+// no clients, Weston's, puts each in a frame of its own).
 std::vector<Window> top_level_windows(Display* display) {
     const Atom client_list = XInternAtom(display, "_NET_CLIENT_LIST", False);
     Atom type = None;
@@ -238,13 +251,11 @@ std::vector<Window> top_level_windows(Display* display) {
     }
     if (data != nullptr) XFree(data);
     if (!windows.empty()) return windows;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        windows.assign(children, children + count);
+    for (const Window top : children_of(display, DefaultRootWindow(display))) {
+        windows.push_back(top);
+        const std::vector<Window> framed = children_of(display, top);
+        windows.insert(windows.end(), framed.begin(), framed.end());
     }
-    if (children != nullptr) XFree(children);
     return windows;
 }
 
@@ -479,6 +490,11 @@ void XSession::give_focus(WindowId window) {
     errors.failed();
 }
 
+void XSession::move_pointer(int x, int y) {
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+    XSync(display_, False);
+}
+
 void XSession::fake_key(KeySymbol key, bool down) {
     const KeyCode code = XKeysymToKeycode(display_, key);
     if (code == 0) throw std::runtime_error("no key code for key symbol " + std::to_string(key));
@@ -529,11 +545,28 @@ std::vector<ScreenRect> XSession::rects_drawn() {
     return std::exchange(drawn_, {});
 }
 
+void XSession::watch_size(WindowId window) {
+    ErrorScope errors(display_);
+    XSelectInput(display_, window, StructureNotifyMask);
+    XSync(display_, False);
+    if (errors.failed()) throw std::runtime_error("cannot watch the size of the window");
+    sized_.insert(window);
+}
+
+std::vector<SizeReport> XSession::size_reports() {
+    read_events();
+    return std::exchange(size_reports_, {});
+}
+
 void XSession::read_events() {
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == DestroyNotify) destroyed_.insert(event.xdestroywindow.window);
+        if (event.type == ConfigureNotify && sized_.count(event.xconfigure.window) != 0) {
+            size_reports_.push_back({std::chrono::steady_clock::now(), event.xconfigure.width,
+                                     event.xconfigure.height});
+        }
         if (damage_event_base_ >= 0 && event.type == damage_event_base_ + XDamageNotify) {
             const XRectangle& area = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
             drawn_.push_back({area.x, area.y, area.width, area.height});

@@ -26,6 +26,13 @@ namespace tq::e2e {
 using WindowId = unsigned long;
 using KeySymbol = unsigned long;
 
+// A size the server reported for a watched window, and when the test read the report.
+struct SizeReport {
+    std::chrono::steady_clock::time_point read_at;
+    int width = 0;
+    int height = 0;
+};
+
 struct WindowInfo {
     ScreenRect rect;  // client area in root-window coordinates
     bool viewable = false;
@@ -80,6 +87,8 @@ class XSession {
     // Focus and pointer into the window: without a window manager the focus follows the
     // pointer, so both are needed for key events to reach it.
     void give_focus(WindowId window);
+    // The pointer to (x, y) on the screen, as a user's mouse would move it.
+    void move_pointer(int x, int y);
     // Presses `key` while `held` keys (modifiers, by key symbol) are down, then releases all
     // in reverse order.
     void press_key(KeySymbol key, std::initializer_list<KeySymbol> held = {});
@@ -117,10 +126,14 @@ class XSession {
     // window's own coordinates.
     void watch_drawing(WindowId window);
     std::vector<ScreenRect> rects_drawn();
+    // Starts watching the window's size; size_reports() then gives each report since it was
+    // last asked. The time is the test's, so read them often.
+    void watch_size(WindowId window);
+    std::vector<SizeReport> size_reports();
 
   private:
     void fake_key(KeySymbol key, bool down);
-    // Takes the events that have come: destructions and drawing.
+    // Takes the events that have come: destructions, drawing and sizes.
     void read_events();
 
     _XDisplay* display_ = nullptr;
@@ -128,6 +141,8 @@ class XSession {
     std::set<WindowId> destroyed_;
     int damage_event_base_ = -1;  // -1 until drawing is watched
     std::vector<ScreenRect> drawn_;
+    std::set<WindowId> sized_;
+    std::vector<SizeReport> size_reports_;
 };
 
 }  // namespace tq::e2e
