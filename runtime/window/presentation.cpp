@@ -244,7 +244,6 @@ void Presentation::presented() {
     window_is_current_ = true;
     if (!showing_again_) reshow_.shown(clock_.elapsed_us());
 }
-}
 
 bool Presentation::upload(const DisplayFrame& frame, Upload upload) {
     if (upload == Upload::nothing) return true;

@@ -209,10 +209,11 @@ TEST(CompositingChangeTest, AManagerStartedLaterIsGivenWholePictures) {
     program.x.watch_drawing(program.window);
     EXPECT_FALSE(drawn_whole_after_a_key(program.x)) << "without a compositing manager";
     {
-        const Compositor compositor(program.xvfb.display_name(), CompositorKind::xcompmgr);
+        const Compositor compositor(program.server->display_name(), CompositorKind::xcompmgr);
         EXPECT_TRUE(drawn_whole_after_a_key(program.x)) << "under the compositing manager";
     }
-    ASSERT_TRUE(wait_until([&] { return !compositing(program.xvfb.display_name()); }, CHANGE_BOUND))
+    ASSERT_TRUE(
+        wait_until([&] { return !compositing(program.server->display_name()); }, CHANGE_BOUND))
         << "the compositing manager never let go of the screen";
     EXPECT_FALSE(drawn_whole_after_a_key(program.x)) << "once the compositing manager is gone";
     EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");

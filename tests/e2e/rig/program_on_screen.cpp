@@ -64,7 +64,8 @@ ProgramOnScreen::ProgramOnScreen(std::unique_ptr<XServer> started, const std::st
 
 bool ProgramOnScreen::window_covers_screen() {
     const std::optional<WindowInfo> info = x.window_info(window);
-    return info && info->rect.width == xvfb.width() && info->rect.height == xvfb.height();
+    const ScreenRect screen = x.screen_rect();
+    return info && info->rect.width == screen.width && info->rect.height == screen.height;
 }
 
 }  // namespace tq::e2e
