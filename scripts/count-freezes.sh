@@ -4,6 +4,7 @@
 # counts the runs whose picture stood still (the screen unchanged for STILL_SECONDS while the
 # run went on). Each run presses a key at the title and ends with Alt+F4.
 #   scripts/count-freezes.sh [RUNS=50] [SECONDS=60] [PROGRAM=build/release/tessaloquine]
+# TQ_FREEZE_KEEP=FOLDER keeps a screenshot of each frozen run there (xwd).
 # TQ_FREEZE_JOBS=N runs N of them side by side, each with its own server, grabber and churn
 # (the machine only the busier for it). TQ_THROTTLE=1 (as root) also holds each program to
 # 3 ms of processor time in 10 ms, so that its frames come late at random moments, as on a
@@ -61,9 +62,25 @@ one_run() {
         mkdir -p "$group" && echo 10000 >"$group/cpu.cfs_period_us" && echo 3000 >"$group/cpu.cfs_quota_us"
         for task in /proc/"$program_pid"/task/*; do echo "${task##*/}" >"$group/tasks"; done
     fi
-    sleep 3
-    DISPLAY="$display" xdotool key space
-    sleep 2
+    # The key that starts the run, once the title is up; again until the screen leaves it (a
+    # slow start-up may not have the window's focus yet). A run that never starts is said so,
+    # not counted as frozen.
+    local title="" started=0
+    for _ in $(seq 60); do
+        DISPLAY="$display" xdotool search --name Tessaloquine >/dev/null 2>&1 && break
+        sleep 0.5
+    done
+    sleep 1
+    title="$(DISPLAY="$display" xwd -root -silent | md5sum)"
+    for _ in $(seq 20); do
+        DISPLAY="$display" xdotool key space
+        sleep 1
+        [[ "$(DISPLAY="$display" xwd -root -silent | md5sum)" != "$title" ]] && { started=1; break; }
+    done
+    if ((started == 0)); then
+        echo "run $run: the run never started: NOT STARTED"
+        return
+    fi
     still_since=$(date +%s%N)
     end=$(($(date +%s) + seconds))
     while [[ $(date +%s) -lt $end ]]; do
@@ -78,7 +95,11 @@ one_run() {
         sleep 0.1
     done
     local verdict="moved"
-    ((longest_ms >= still_seconds * 1000)) && verdict="FROZEN"
+    if ((longest_ms >= still_seconds * 1000)); then
+        verdict="FROZEN"
+        [[ -n "${TQ_FREEZE_KEEP:-}" ]] && mkdir -p "$TQ_FREEZE_KEEP" &&
+            DISPLAY="$display" xwd -root -silent >"$TQ_FREEZE_KEEP/frozen-$run.xwd"
+    fi
     echo "run $run: longest still picture ${longest_ms} ms: $verdict"
     DISPLAY="$display" xdotool key alt+F4 || true
     sleep 1
@@ -90,4 +111,6 @@ for run in $(seq 1 "$runs"); do
 done
 wait
 frozen_runs=$(grep -c FROZEN "$work/verdicts" || true)
-echo "frozen runs: $frozen_runs of $runs (a picture still for ${still_seconds} s or more in ${seconds} s)"
+not_started=$(grep -c "NOT STARTED" "$work/verdicts" || true)
+echo "frozen runs: $frozen_runs of $((runs - not_started)) that started (a picture still for" \
+    "${still_seconds} s or more in ${seconds} s); runs that never started: $not_started"
