@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "runtime/core/retrace_timing.h"
 #include "tests/e2e/benchmark_screens.h"
+#include "tests/e2e/page_picture.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/program_run.h"
 #include "tests/e2e/rig/wait.h"
@@ -29,6 +31,7 @@ namespace tq::e2e {
 namespace {
 
 using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds EXIT_BOUND = answer_bound(milliseconds{2000});
 constexpr milliseconds STILL_WINDOWED_CHECK{1500};
@@ -212,24 +215,109 @@ TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
     }
 }
 
+// The screen read back to back on a connection of its own while a run goes on: the spans in
+// which it stood still, each known to within the readings around it.
+class ScreenWatch {
+  public:
+    struct Still {
+        double at_least_ms, at_most_ms;
+    };
+
+    explicit ScreenWatch(const std::string& display_name)
+        : thread_([this, display_name] {
+              XSession x(display_name);
+              PagePicture last;
+              while (!stop_.load()) {
+                  const Clock::time_point before = Clock::now();
+                  PagePicture page = read_page(x);
+                  const bool changed = readings_.empty() || !(page == last);
+                  readings_.push_back({before, changed});
+                  if (changed) last = std::move(page);
+              }
+          }) {}
+    ~ScreenWatch() { stop(); }
+    ScreenWatch(const ScreenWatch&) = delete;
+    ScreenWatch& operator=(const ScreenWatch&) = delete;
+
+    void stop() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+    // After stop(): every still span with a change on both sides, none touching [from, to].
+    std::vector<Still> stills_apart_from(Clock::time_point from, Clock::time_point to) const {
+        std::vector<Still> stills;
+        std::size_t first = 0;  // the reading that first showed the picture
+        for (std::size_t i = 1; i < readings_.size(); ++i) {
+            if (!readings_[i].changed) continue;
+            if (first > 0 && (readings_[i].at < from || readings_[first - 1].at > to)) {
+                stills.push_back({ms_between(readings_[first].at, readings_[i - 1].at),
+                                  ms_between(readings_[first - 1].at, readings_[i].at)});
+            }
+            first = i;
+        }
+        return stills;
+    }
+    std::size_t readings() const { return readings_.size(); }
+
+  private:
+    struct Reading {
+        Clock::time_point at;
+        bool changed;
+    };
+    static double ms_between(Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    }
+
+    std::atomic<bool> stop_{false};
+    std::vector<Reading> readings_;  // the watch's thread's until stop()
+    std::thread thread_;
+};
+
 // Guards against a pause's raises booked to the frame it fell in (one frame "costing" every
-// raise of the pause) and against a stopped process's time shown by no figure.
+// raise of the pause), against a stopped process's time shown by no figure, and against a
+// report whose longest time without a new picture is not what the screen showed: a stop of the
+// process left out, or the pause (no gap: nothing new is drawn) counted in.
 TEST(CommandLineTest, APauseAndAStopOfTheProcessShowInTheirOwnFigures) {
     constexpr milliseconds INTO_THE_RUN{1000}, PAUSED{2000}, STOPPED{1000};
+    // Between a picture's present and the screen showing it, and a reading's start and the
+    // moment the server reads the screen.
+    constexpr double SCREEN_SLACK_MS = 150;
     ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {"--json"});
     ASSERT_NO_FATAL_FAILURE(start_run(program));
+    ScreenWatch watch(program.server->display_name());
     std::this_thread::sleep_for(INTO_THE_RUN);
+    const Clock::time_point pause_pressed = Clock::now();
     program.x.press_key(XK_Pause);
     std::this_thread::sleep_for(PAUSED);
     program.x.press_key(XK_space);  // only resumes
+    const Clock::time_point resumed = Clock::now();
     std::this_thread::sleep_for(INTO_THE_RUN / 2);
     kill(program.run.pid(), SIGSTOP);
     std::this_thread::sleep_for(STOPPED);
     kill(program.run.pid(), SIGCONT);
+    std::this_thread::sleep_for(INTO_THE_RUN / 2);
+    watch.stop();
     std::string shown;
     const std::string report = report_after_result(program, shown);
     const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
+
+    // The report's longest gap against the screen's stills, the pause's left out: at least
+    // the longest the screen surely stood still, at most the longest it may have.
+    const double gap_ms = json.value("longest_picture_gap_ms", 0.0);
+    double surely_ms = 0, maybe_ms = 0;
+    for (const ScreenWatch::Still& still : watch.stills_apart_from(pause_pressed, resumed)) {
+        surely_ms = std::max(surely_ms, still.at_least_ms);
+        maybe_ms = std::max(maybe_ms, still.at_most_ms);
+    }
+    std::printf(
+        "longest time without a new picture: report %.1f ms, screen %.1f to %.1f ms "
+        "(%zu readings)\n",
+        gap_ms, surely_ms, maybe_ms, watch.readings());
+    EXPECT_GE(gap_ms, 0.9 * STOPPED.count()) << "the stop left no gap; " << report;
+    EXPECT_GE(gap_ms, surely_ms - SCREEN_SLACK_MS) << "the screen stood still longer; " << report;
+    EXPECT_LE(gap_ms, maybe_ms + SCREEN_SLACK_MS)
+        << "the screen never stood still so long; " << report;
 
     const double paused_s = json.value("paused_s", 0.0);
     const auto paused_retraces = json.value("paused_retraces", 0);
