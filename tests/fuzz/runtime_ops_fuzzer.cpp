@@ -160,7 +160,10 @@ void format_numbers(FuzzedDataProvider& in) {
 
 class Run {
   public:
-    explicit Run(FuzzedDataProvider& in) : in_(in) {}
+    // Time moves only as the input advances it: on the real clock the input's path, and so
+    // the inputs the fuzzer goes on to try, would depend on the machine's speed (two reads
+    // within the retrace's raised part, or not).
+    explicit Run(FuzzedDataProvider& in) : in_(in) { core_.clock.set_us(0); }
 
     void run() {
         try {
