@@ -96,11 +96,16 @@ struct PageSnapshot {
     bool operator==(const PageSnapshot&) const = default;
 };
 
-PageSnapshot snapshot(Screen& screen) {
-    PageSnapshot s;
+// Into a snapshot taken before, whose bytes are reused: a page's worth of allocation and
+// clearing at every step of a pending error was most of the fuzzer's time.
+void take_snapshot(Screen& screen, PageSnapshot& s) {
     ScreenPage* page = screen.active_page();
     s.page = page;
-    if (page == nullptr) return s;
+    s.row = s.column = s.wrap = 0;
+    if (page == nullptr) {
+        s.bytes.clear();
+        return;
+    }
     const std::size_t bytes = static_cast<std::size_t>(page->width) * page->height *
                               (page->is_text ? 2 : page->pixel_bytes);
     s.bytes.resize(bytes);
@@ -108,7 +113,6 @@ PageSnapshot snapshot(Screen& screen) {
     s.row = page->cursor_row;
     s.column = page->cursor_column;
     s.wrap = page->wrap_pending;
-    return s;
 }
 
 void check_cursor(Screen& screen) {
@@ -211,8 +215,11 @@ class Run {
             return;
         }
         if (!pending_) {
-            pending_ = snapshot(core_.screen);
-        } else if (!(*pending_ == snapshot(core_.screen))) {
+            take_snapshot(core_.screen, pending_.emplace());
+            return;
+        }
+        take_snapshot(core_.screen, now_);
+        if (!(*pending_ == now_)) {
             violated("an operation changed the page while an error was pending");
         }
     }
@@ -372,6 +379,7 @@ class Run {
     FuzzedDataProvider& in_;
     CoreFixture core_;
     std::optional<PageSnapshot> pending_;
+    PageSnapshot now_;
 };
 
 }  // namespace
