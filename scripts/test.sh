@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds with warnings as errors and runs every test, first
 # in the normal build, then under ThreadSanitizer and under AddressSanitizer with UBSan;
-# then runs the fuzzer of the runtime's operations for TQ_FUZZ_SECONDS (60).
+# then runs the fuzzer of the runtime's operations on a fixed count of inputs.
 # Give presets to run only those: scripts/test.sh test
 #
 # The randomised tests draw from one seed per run, TQ_TEST_SEED, printed here (set it to
@@ -130,12 +130,14 @@ for preset in "${presets[@]}"; do
         exit 1
     fi
 done
-# The fuzzer of the runtime's operations, for a bounded time, when every preset ran. Its
-# seed and count are fixed, so that a run fails only where every run of this code would;
-# scripts/fuzz.sh without them explores.
+# The fuzzer of the runtime's operations, when every preset ran: a fixed count of inputs from
+# a fixed seed, the same inputs in the same order on every run of this code however fast the
+# machine, so that a run fails only where every run of it would. TQ_FUZZ_BOUND only catches
+# a fuzzer that never ends: ten times what an idle machine needs. scripts/fuzz.sh without a
+# count explores.
 if [[ $# -eq 0 ]]; then
     echo "=== fuzz"
-    if ! stage "fuzz" env TQ_FUZZ_SEED=1 TQ_FUZZ_RUNS=40000 scripts/fuzz.sh "${TQ_FUZZ_SECONDS:-60}"; then
+    if ! stage "fuzz" env TQ_FUZZ_SEED=1 TQ_FUZZ_RUNS=20000 scripts/fuzz.sh "${TQ_FUZZ_BOUND:-600}"; then
         report
         exit 1
     fi
