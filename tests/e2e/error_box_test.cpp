@@ -29,7 +29,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr const char* ERROR_BOX_PROGRAM = TQ_ERROR_BOX_PROGRAM_PATH;
 constexpr int SCREEN_WIDTH = 1024;
 constexpr int SCREEN_HEIGHT = 768;
 constexpr milliseconds BOX_BOUND{20000};
@@ -110,7 +109,7 @@ class BoxProbe {
 struct ErrorBoxRun {
     ErrorBoxRun(const std::string& mode, const std::string& box_title)
         : xvfb(SCREEN_WIDTH, SCREEN_HEIGHT),
-          run(ERROR_BOX_PROGRAM, xvfb.display_name(), {mode}),
+          run(ERROR_BOX_PROGRAM_PATH, xvfb.display_name(), {mode}),
           x(xvfb.display_name()),
           probe(xvfb.display_name()) {
         const std::optional<WindowId> found = x.wait_for_program_window(run.pid(), BOX_BOUND);
@@ -267,8 +266,8 @@ TEST(ErrorBoxTest, ATextureThatCannotBeMadeGivesAnAlertNotAnAbort) {
     GTEST_SKIP() << "a sanitizer's runtime must be the first library loaded";
 #endif
     XvfbServer xvfb(SCREEN_WIDTH, SCREEN_HEIGHT);
-    ProgramRun run(TQ_SHORT_PROGRAM_PATH, xvfb.display_name(), {}, {},
-                   {std::string("LD_PRELOAD=") + TQ_FAILING_TEXTURES_SHIM_PATH});
+    ProgramRun run(SHORT_PROGRAM_PATH, xvfb.display_name(), {}, {},
+                   {std::string("LD_PRELOAD=") + FAILING_TEXTURES_SHIM_PATH});
     XSession x(xvfb.display_name());
     BoxProbe probe(xvfb.display_name());
     WindowId box = 0;

@@ -147,7 +147,6 @@ TEST(KeyboardTest, StormOfRandomKeysLeavesTheProgramAliveAndCtrlBreakStillEnds) 
     expect_no_sanitizer_report(program.run);
 }
 
-constexpr const char* KEY_ECHO_PROGRAM_PATH = TQ_KEY_ECHO_PROGRAM_PATH;
 constexpr milliseconds KEY_ENTRY_BOUND = answer_bound(milliseconds{5000});
 
 // The key-echo program's lines after the first `skip`.

@@ -23,7 +23,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr const char* OLD_HABITS_PROGRAM_PATH = TQ_OLD_HABITS_PROGRAM_PATH;
 // A phase's frames paced on the retrace take about a second; sanitizer builds are slower.
 constexpr milliseconds PHASE_BOUND = answer_bound(milliseconds{10000});
 constexpr milliseconds SCREEN_BOUND = answer_bound(milliseconds{3000});

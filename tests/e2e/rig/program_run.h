@@ -15,12 +15,19 @@
 
 namespace tq::e2e {
 
-// The shipped program and the short-workload program, as built beside the tests.
-inline constexpr const char* PROGRAM_PATH = TQ_PROGRAM_PATH;
-inline constexpr const char* SHORT_PROGRAM_PATH = TQ_SHORT_PROGRAM_PATH;
-inline constexpr const char* DIAGONAL_PROGRAM_PATH = TQ_DIAGONAL_PROGRAM_PATH;
-inline constexpr const char* PICTURE_STEPS_PROGRAM_PATH = TQ_PICTURE_STEPS_PROGRAM_PATH;
-inline constexpr const char* PICTURE_PAIRS_PROGRAM_PATH = TQ_PICTURE_PAIRS_PROGRAM_PATH;
+// The programs under test as built beside the tests: the shipped program, the short
+// workload and the test programs (tests/e2e/programs/), and the library that makes every
+// texture fail. The build's paths are compiled into program_paths.cpp alone, so that the
+// compiler cache serves every other file to a clone in another folder.
+extern const char* const PROGRAM_PATH;
+extern const char* const SHORT_PROGRAM_PATH;
+extern const char* const DIAGONAL_PROGRAM_PATH;
+extern const char* const PICTURE_STEPS_PROGRAM_PATH;
+extern const char* const PICTURE_PAIRS_PROGRAM_PATH;
+extern const char* const OLD_HABITS_PROGRAM_PATH;
+extern const char* const KEY_ECHO_PROGRAM_PATH;
+extern const char* const ERROR_BOX_PROGRAM_PATH;
+extern const char* const FAILING_TEXTURES_SHIM_PATH;
 
 // Where the program's standard output goes: the file the test reads, or what a shell leaves
 // it with when output cannot go anywhere.

@@ -1,0 +1,15 @@
+#include "tests/e2e/rig/program_run.h"
+
+namespace tq::e2e {
+
+const char* const PROGRAM_PATH = TQ_PROGRAM_PATH;
+const char* const SHORT_PROGRAM_PATH = TQ_SHORT_PROGRAM_PATH;
+const char* const DIAGONAL_PROGRAM_PATH = TQ_DIAGONAL_PROGRAM_PATH;
+const char* const PICTURE_STEPS_PROGRAM_PATH = TQ_PICTURE_STEPS_PROGRAM_PATH;
+const char* const PICTURE_PAIRS_PROGRAM_PATH = TQ_PICTURE_PAIRS_PROGRAM_PATH;
+const char* const OLD_HABITS_PROGRAM_PATH = TQ_OLD_HABITS_PROGRAM_PATH;
+const char* const KEY_ECHO_PROGRAM_PATH = TQ_KEY_ECHO_PROGRAM_PATH;
+const char* const ERROR_BOX_PROGRAM_PATH = TQ_ERROR_BOX_PROGRAM_PATH;
+const char* const FAILING_TEXTURES_SHIM_PATH = TQ_FAILING_TEXTURES_SHIM_PATH;
+
+}  // namespace tq::e2e
