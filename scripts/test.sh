@@ -90,14 +90,16 @@ for preset in "${presets[@]}"; do
         stage "format" scripts/check-format.sh || { report; exit 1; }
         stage "clang-tidy" scripts/check-tidy.sh "build/$preset" || { report; exit 1; }
     fi
-    # The unit tests side by side; every other test alone (RUN_SERIAL).
+    # The unit tests side by side, and two end-to-end tests at a time beside them
+    # (tests/CMakeLists.txt says which run alone).
     stage "$preset: tests" ctest --preset "$preset" -LE screen -j "$(nproc)" || failed=1
     # A second try absorbs a screenshot that a loaded machine took at an unlucky moment;
     # a real fault fails both. Many failures at once are a real fault: no second tries then.
     # Nor for a test that saw the picture frozen or black for a whole stretch: no unlucky
     # moment lasts that long.
     junit="$PWD/build/$preset/screen-tests.xml"
-    if ! stage "$preset: screen tests" ctest --preset "$preset" -L screen --output-junit "$junit"; then
+    if ! stage "$preset: screen tests" ctest --preset "$preset" -L screen -j "$(nproc)" \
+        --output-junit "$junit"; then
         mapfile -t failures < <(cut -d: -f2- "build/$preset/Testing/Temporary/LastTestsFailed.log")
         mapfile -t frozen_now < <(frozen_picture_tests "$junit")
         retried=()
