@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,21 +138,31 @@ TEST(BenchmarkTest, RunShowsTheProjectedCubeInEachPassColour) {
 }
 
 // Guards against the display loop waiting for the X server: the retrace is the program's
-// clock, so a server stalled for seconds must not stall it and lengthen the result.
+// clock, so a server stalled for seconds must not stall it and lengthen the result. The
+// report says where the stall went, whatever the machine's pace: into the display loop's
+// stalls (intervals of 200 ms and more), or into frames that took many raises.
 TEST(BenchmarkTest, AStalledXServerDoesNotHoldTheRetraceBack) {
     constexpr milliseconds STALL{3000};
-    ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {"--json"});
     ASSERT_NO_FATAL_FAILURE(start_run(program));
     std::this_thread::sleep_for(milliseconds{500});
     ASSERT_EQ(kill(program.server->pid(), SIGSTOP), 0);
     std::this_thread::sleep_for(STALL);
     ASSERT_EQ(kill(program.server->pid(), SIGCONT), 0);
-    const std::optional<ResultScreen> result = wait_for_result(program);
-    ASSERT_TRUE(result.has_value());
-    // A run takes about 306 intervals of the period and up to a millisecond more; the stall
-    // would add three seconds.
-    EXPECT_LT(run_seconds(*result), SHORT_FRAMES * (RETRACE_PERIOD_MS + 1.5) / 1000.0 + 1.5)
-        << "printed \"" << result->number_text << "\"";
+    std::string shown;
+    const std::string report = report_after_result(program, shown);
+    const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
+    // Half the stall in either place is the stall held.
+    const double half_stall_s = std::chrono::duration<double>(STALL).count() / 2;
+    EXPECT_LT(json.value("stalled_s", -1.0), half_stall_s) << "the display loop stood still\n"
+                                                           << report;
+    EXPECT_GE(json.value("stalled_s", -1.0), 0.0) << report;
+    EXPECT_LT(json.value("retraces", 0) - json.value("frames", 0),
+              half_stall_s * 1000 / RETRACE_PERIOD_MS)
+        << "frames waited for the server\n"
+        << report;
+    EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES) << report;
     expect_no_sanitizer_report(program.run);
 }
 
