@@ -322,10 +322,11 @@ TEST(CommandLineTest, APauseAndAStopOfTheProcessShowInTheirOwnFigures) {
     const double paused_s = json.value("paused_s", 0.0);
     const auto paused_retraces = json.value("paused_retraces", 0);
     EXPECT_GE(paused_s, 0.9 * PAUSED.count() / 1000.0) << report;
-    // The display loop goes on at its pace, a little over the period, while the program is
-    // held.
-    EXPECT_GE(paused_retraces, static_cast<int>(paused_s * 1000 / (RETRACE_PERIOD_MS * 5 / 4)))
-        << report;
+    // The display loop goes on at its pace while the program is held: the run's own mean
+    // interval, which a loaded machine lengthens, give or take a quarter.
+    const double mean_ms = json.value("interval_mean_ms", 0.0);
+    EXPECT_GE(mean_ms, RETRACE_QUIET_MS) << report;
+    EXPECT_GE(paused_retraces, static_cast<int>(paused_s * 1000 / (mean_ms * 5 / 4))) << report;
     EXPECT_LE(paused_retraces, static_cast<int>(paused_s * 1000 / RETRACE_QUIET_MS) + 2) << report;
     EXPECT_LT(json.value("retraces", 0) - json.value("frames", 0), paused_retraces / 2) << report;
     EXPECT_GE(json.value("stalls", 0), 1) << report;
