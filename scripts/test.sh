@@ -8,6 +8,10 @@
 # replay a run). Only the tests labelled screen get a second try, with the same seed, and
 # never one that saw a frozen picture; the tests that needed one are listed at the end, and
 # so is each stage's time. A preset with a failure ends the run.
+#
+# The end-to-end tests mostly wait on the display's pace, leaving the processors idle: the
+# later presets' builds, the code's form and the fuzzer's build run beside them, one after
+# another at the lowest priority (SCHED_IDLE), which takes only the time the tests leave.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +19,14 @@ stage_names=()
 stage_seconds=()
 stage_cpu_seconds=()
 cpu_file=$(mktemp)
-trap 'rm -f "$cpu_file"' EXIT
+beside=$(mktemp -d)
+beside_pid=
+end_beside() {
+    [[ -z "$beside_pid" ]] || kill -- "-$beside_pid" 2>/dev/null || true
+    rm -rf "$cpu_file" "$beside"
+}
+trap end_beside EXIT
+trap 'exit 1' INT TERM
 # The processor time of every command this script has waited for, in whole seconds. On a
 # machine shared with others a stage's processor time says more than its time on the clock.
 cpu_seconds() {
@@ -35,6 +46,53 @@ stage() {
     return "$status"
 }
 
+# Starts the given stages ("name=command word...", one argument each; the command may be a
+# function of this script) beside what follows, one after another at the lowest priority;
+# each one's output goes to a file of its own, and its times and status to $beside/done.
+# The first that fails ends them. Their shell stays until report() lets it go: its processor
+# time would count in whichever stage it ended beside.
+run_beside() {
+    set -m
+    (
+        chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
+        cpu_file="$beside/cpu"
+        for item in "$@"; do
+            name="${item%%=*}"
+            read -ra command <<<"${item#*=}"
+            status=0
+            stage "$name" "${command[@]}" >"$beside/$name.log" 2>&1 || status=$?
+            printf '%s\t%s\t%s\t%s\n' "$name" "${stage_seconds[-1]}" "${stage_cpu_seconds[-1]}" \
+                "$status" >>"$beside/done"
+            [[ $status -eq 0 ]] || break
+        done
+        : >"$beside/over"
+        until [[ -e "$beside/release" ]]; do sleep 1; done
+    ) &
+    beside_pid=$!
+    set +m
+}
+# Waits for a stage started beside the tests, prints its output and keeps its times; its
+# status is the stage's.
+collect() {
+    local name="$1" line=""
+    until line=$(awk -F '\t' -v name="$name" '$1 == name' "$beside/done" 2>/dev/null) &&
+        [[ -n "$line" ]]; do
+        if [[ -e "$beside/over" ]] &&
+            [[ -z $(awk -F '\t' -v name="$name" '$1 == name' "$beside/done" 2>/dev/null) ]]; then
+            echo "=== $name did not run: a stage before it beside the tests failed"
+            return 1
+        fi
+        sleep 1
+    done
+    echo "=== $name, beside the tests:"
+    cat "$beside/$name.log"
+    IFS=$'\t' read -r _ seconds cpu status <<<"$line"
+    stage_names+=("$name (beside)")
+    stage_seconds+=("$seconds")
+    stage_cpu_seconds+=("$cpu")
+    return "$status"
+}
+
 stage "install" scripts/install-deps.sh test
 stage "layers" scripts/check-layers.sh
 
@@ -47,7 +105,15 @@ MOST_SECOND_TRIES=3
 second_tries=()
 frozen=()
 report() {
-    echo "=== stage times (s), on the clock and of the processors:"
+    # The stages beside end here: let go once over, stopped where a failure ends the run.
+    if [[ -n "$beside_pid" ]]; then
+        [[ -e "$beside/over" ]] || kill -- "-$beside_pid" 2>/dev/null || true
+        : >"$beside/release"
+        wait "$beside_pid" || true
+        beside_pid=
+    fi
+    echo "=== stage times (s), on the clock and of the processors (beside: run during the tests"
+    echo "    before it, at the lowest priority):"
     for i in "${!stage_names[@]}"; do
         printf '    %-22s %5d %6d\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu_seconds[$i]}"
     done
@@ -81,14 +147,27 @@ build() {
     cmake --build --preset "$1" -j "$(nproc)"
 }
 
-for preset in "${presets[@]}"; do
+# The fuzzer runs when every preset ran.
+fuzzing=$([[ $# -eq 0 ]] && echo 1 || echo 0)
+form=("format=scripts/check-format.sh" "clang-tidy=scripts/check-tidy.sh build/test")
+for index in "${!presets[@]}"; do
+    preset="${presets[$index]}"
     echo "=== $preset"
     failed=0
-    stage "$preset: build" build "$preset" || { report; exit 1; }
-    # The code's form is checked once, on the normal build.
-    if [[ "$preset" == test ]]; then
-        stage "format" scripts/check-format.sh || { report; exit 1; }
-        stage "clang-tidy" scripts/check-tidy.sh "build/$preset" || { report; exit 1; }
+    if [[ $index -eq 0 ]]; then
+        stage "$preset: build" build "$preset" || { report; exit 1; }
+        # Beside the first preset's tests: every later build, and the code's form, checked
+        # once on the normal build.
+        later=()
+        [[ "$preset" != test ]] || later+=("${form[@]}")
+        for next in "${presets[@]:1}"; do
+            later+=("$next: build=build $next")
+            [[ "$next" != test ]] || later+=("${form[@]}")
+        done
+        [[ $fuzzing -eq 0 ]] || later+=("fuzz: build=build fuzz")
+        [[ ${#later[@]} -eq 0 ]] || run_beside "${later[@]}"
+    else
+        collect "$preset: build" || { report; exit 1; }
     fi
     # The unit tests side by side, and two end-to-end tests at a time beside them
     # (tests/CMakeLists.txt says which run alone).
@@ -127,6 +206,9 @@ for preset in "${presets[@]}"; do
                 failed=1
         fi
     fi
+    if [[ "$preset" == test ]]; then
+        collect "format" && collect "clang-tidy" || failed=1
+    fi
     if [[ $failed -ne 0 ]]; then
         report
         exit 1
@@ -137,8 +219,9 @@ done
 # machine, so that a run fails only where every run of it would. TQ_FUZZ_BOUND only catches
 # a fuzzer that never ends: ten times what an idle machine needs. scripts/fuzz.sh without a
 # count explores.
-if [[ $# -eq 0 ]]; then
+if [[ $fuzzing -eq 1 ]]; then
     echo "=== fuzz"
+    collect "fuzz: build" || { report; exit 1; }
     if ! stage "fuzz" env TQ_FUZZ_SEED=1 TQ_FUZZ_RUNS=20000 scripts/fuzz.sh "${TQ_FUZZ_BOUND:-600}"; then
         report
         exit 1
