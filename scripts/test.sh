@@ -222,7 +222,7 @@ done
 if [[ $fuzzing -eq 1 ]]; then
     echo "=== fuzz"
     collect "fuzz: build" || { report; exit 1; }
-    if ! stage "fuzz" env TQ_FUZZ_SEED=1 TQ_FUZZ_RUNS=20000 scripts/fuzz.sh "${TQ_FUZZ_BOUND:-600}"; then
+    if ! stage "fuzz" env TQ_FUZZ_SEED=1 TQ_FUZZ_RUNS=40000 scripts/fuzz.sh "${TQ_FUZZ_BOUND:-600}"; then
         report
         exit 1
     fi
