@@ -71,10 +71,18 @@ run_beside() {
     beside_pid=$!
     set +m
 }
+# Sets the scheduling policy of every process beside the tests: idle while the tests run,
+# other (the usual) while the tests wait for them, which busy processes beside the run would
+# otherwise starve.
+beside_policy() {
+    local pid
+    for pid in $(pgrep -g "$beside_pid"); do chrt "--$1" -p 0 "$pid" >/dev/null 2>&1 || true; done
+}
 # Waits for a stage started beside the tests, prints its output and keeps its times; its
 # status is the stage's.
 collect() {
     local name="$1" line=""
+    beside_policy other
     until line=$(awk -F '\t' -v name="$name" '$1 == name' "$beside/done" 2>/dev/null) &&
         [[ -n "$line" ]]; do
         if [[ -e "$beside/over" ]] &&
@@ -84,6 +92,7 @@ collect() {
         fi
         sleep 1
     done
+    beside_policy idle
     echo "=== $name, beside the tests:"
     cat "$beside/$name.log"
     IFS=$'\t' read -r _ seconds cpu status <<<"$line"
