@@ -11,11 +11,10 @@
 
 namespace tq::testing {
 
-// TQ_UNIT_DATA_DIR comes from the build: __FILE__ is relative to where the compiler ran
-// when ccache makes the paths relative.
-inline std::filesystem::path unit_data_path(const std::string& name) {
-    return std::filesystem::path(TQ_UNIT_DATA_DIR) / name;
-}
+// The folder comes from the build (__FILE__ is relative to where the compiler ran when ccache
+// makes the paths relative), into unit_data.cpp alone, so that the compiler cache serves
+// the tests that read fixtures to a clone in another folder.
+std::filesystem::path unit_data_path(const std::string& name);
 
 // The file's text; empty when it is missing.
 inline std::string read_unit_data(const std::string& name) {
