@@ -49,8 +49,8 @@ std::optional<std::string> printed_number(const PagePicture& page) {
     return cells.substr(0, end);
 }
 
-std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program) {
-    const bool shown = picture_shows(program, "result", RESULT_BOUND, [](const PagePicture& page) {
+std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program, milliseconds bound) {
+    const bool shown = picture_shows(program, "result", bound, [](const PagePicture& page) {
         return printed_number(page).has_value();
     });
     const auto appeared = std::chrono::steady_clock::now();

@@ -75,7 +75,8 @@ double run_seconds(const ResultScreen& result);
 // The number of a result line on the page, as printed with its leading blank or sign.
 std::optional<std::string> printed_number(const PagePicture& page);
 // Waits for the result line and reads it once it stands still.
-std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program);
+std::optional<ResultScreen> wait_for_result(ProgramOnScreen& program,
+                                            milliseconds bound = RESULT_BOUND);
 // The page as the result screen must show it.
 PagePicture result_page(const ResultScreen& result);
 // A completed run's report on standard output, read once the result is on the screen, and

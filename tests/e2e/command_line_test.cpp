@@ -350,11 +350,14 @@ constexpr milliseconds UNATTENDED_MOMENT{2000};
 
 // Guards against --unattended still waiting for a key at the title, the result or an end
 // prompt, leaving out the result's moment on the screen, or losing the report on the way.
+// No key is pressed, so a result at all says the title did not wait for one; the title is
+// not looked for, since its two seconds count from its drawing and a loaded machine's window
+// may go full screen only after most of them.
 TEST(CommandLineTest, UnattendedRunsToItsReportWithoutAKey) {
     ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT,
                             {"--short", "--unattended", "--json"});
-    ASSERT_NO_FATAL_FAILURE(wait_for_title_screen(program));
-    const std::optional<ResultScreen> result = wait_for_result(program);
+    // From the window's appearance: the title's bound, then the run's.
+    const std::optional<ResultScreen> result = wait_for_result(program, TITLE_BOUND + RESULT_BOUND);
     ASSERT_TRUE(result.has_value()) << "the run did not start, or its result did not show";
     const ExitStatus status = program.run.wait_exit(answer_bound(UNATTENDED_MOMENT) + EXIT_BOUND);
     EXPECT_TRUE(status.exited_with(0)) << status;
