@@ -378,7 +378,13 @@ TEST(CommandLineTest, UnattendedStillHoldsOnPauseAndEndsOnBreak) {
         SCOPED_TRACE("Pause at the title, then a key");
         ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT,
                                 {"--unattended", "--json"});
-        ASSERT_NO_FATAL_FAILURE(wait_for_title_screen(program));
+        // Once the window bears the program's name, which it gives the window just before it
+        // draws the title: the title's two seconds count from that drawing, and a slow
+        // machine's or a sanitizer's window went full screen only after most of them, so that
+        // a Pause sent once the title was seen there came after them.
+        ASSERT_TRUE(wait_until(
+            [&] { return program.x.window_title(program.window) == "Tessaloquine"; }, TITLE_BOUND));
+        program.x.give_focus(program.window);
         program.x.press_key(XK_Pause);
         std::this_thread::sleep_for(HELD);
         program.x.press_key(XK_space);
@@ -398,7 +404,15 @@ TEST(CommandLineTest, UnattendedStillHoldsOnPauseAndEndsOnBreak) {
     {
         SCOPED_TRACE("Ctrl+Break at the title");
         ProgramOnScreen program(SHORT_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {"--unattended"});
-        ASSERT_NO_FATAL_FAILURE(wait_for_title_screen(program));
+        // At the program's first picture full screen: the title, or on a slow machine the run
+        // after it, which Ctrl+Break ends at once and without a report just the same.
+        ASSERT_TRUE(
+            picture_shows(program, "first-picture", TITLE_BOUND, [](const PagePicture& page) {
+                return !lit_pixels(page).colours.empty() &&
+                       std::find(page.pixels.begin(), page.pixels.end(), UNEVEN) ==
+                           page.pixels.end();
+            }));
+        program.x.give_focus(program.window);
         program.x.press_key(XK_Pause, {XK_Control_L});
         EXPECT_TRUE(program.run.wait_exit(EXIT_BOUND).exited_with(0));
         EXPECT_EQ(program.run.stdout_text(), "");
