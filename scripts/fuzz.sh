@@ -22,17 +22,19 @@ cd build/fuzz
 options=(-print_final_stats=1 -timeout=10 -artifact_prefix=./)
 run=()
 if [[ -n "${TQ_FUZZ_RUNS:-}" ]]; then
-    # Which inputs come next follows from the coverage of those before. That coverage must
-    # not move with anything but the code: no reload of the corpus folder at moments of the
-    # clock's choosing, and the program at the same addresses every run (UBSan's cache of
-    # checked types, which the coverage sees, is keyed by them).
+    # Which inputs come next follows from the coverage of those before, and from the values
+    # the program compared. Neither may move with anything but the code: no reload of the
+    # corpus folder at moments of the clock's choosing, and the program at the same addresses
+    # every run (UBSan's cache of checked types, which the coverage sees, is keyed by them;
+    # compared pointers go into the mutations), so at fixed addresses, with the same
+    # environment and relative paths, whatever folder the clone is in.
     options+=(-seed="${TQ_FUZZ_SEED:-1}" -runs="$TQ_FUZZ_RUNS" -reload=0)
     if setarch -R true 2>/dev/null; then
         run=(setarch -R)
     else
         echo "=== no fixed addresses here (setarch -R fails): the inputs may differ between runs"
     fi
-    run=(timeout --kill-after=10 "$seconds" "${run[@]}")
+    run=(env -i PATH=/usr/bin:/bin timeout --kill-after=10 "$seconds" "${run[@]}")
 else
     options+=(-seed="${TQ_FUZZ_SEED:-0}" -max_total_time="$seconds")
 fi
