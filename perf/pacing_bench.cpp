@@ -78,9 +78,9 @@ void measure_bare_sleeps(RaiseIntervals& intervals, int passes) {
     std::thread([&] {
         platform::sleep_precisely_on_this_thread();
         for (int i = 0; i <= passes; ++i) {
-            platform::sleep_ms(RETRACE_QUIET_MS);
+            platform::sleep_us(RETRACE_QUIET_US);
             intervals.record(platform::clock_us());
-            platform::sleep_ms(RETRACE_RAISED_MS);
+            platform::sleep_us(RETRACE_RAISED_US);
         }
     }).join();
 }

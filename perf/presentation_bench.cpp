@@ -56,7 +56,7 @@ constexpr int FRAMES = 300;
 constexpr int WARM_UP_FRAMES = 20;
 constexpr int COLOUR = 9;
 // A new picture every second display pass.
-constexpr auto FRAME_PERIOD = std::chrono::milliseconds(tq::DISPLAY_STEP_PERIOD_MS);
+constexpr auto FRAME_PERIOD = std::chrono::microseconds(tq::DISPLAY_STEP_PERIOD_US);
 constexpr int STILL_SETTLE_MS = 4000;
 constexpr int STILL_MEASURE_MS = 10000;
 constexpr int RUNS = 3;
@@ -308,9 +308,9 @@ int main(int argc, char** argv) {
     const std::vector<double> ours = medians(our_runs);
     std::vector<double> still;
     std::printf(
-        "Presenting %d frames of the cube animation, one every %d ms, stretched to full screen,\n"
+        "Presenting %d frames of the cube animation, one every %g ms, stretched to full screen,\n"
         "processor ms per second (medians of %d runs each):\n",
-        FRAMES, tq::DISPLAY_STEP_PERIOD_MS, RUNS);
+        FRAMES, tq::DISPLAY_STEP_PERIOD_US / 1000.0, RUNS);
     std::printf("  ours: main thread %.3f, process %.3f\n", ours[0], ours[1]);
 #if defined(TQ_HAVE_SDL2)
     if (!sdl2_runs.empty()) {

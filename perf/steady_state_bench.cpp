@@ -80,8 +80,8 @@ Span measure(Frame frame) {
     std::printf(
         "frame's work alone (no display loop, no waits): %.3f ms per frame, %ld allocations\n",
         work.ms_per_frame, work.allocations);
-    constexpr double nominal_pass_ms = RETRACE_PERIOD_MS;
-    std::printf("paced animation frame: %.3f ms per frame = %.3fx the nominal pass of %.0f ms\n",
+    constexpr double nominal_pass_ms = RETRACE_PERIOD_US / 1000.0;
+    std::printf("paced animation frame: %.3f ms per frame = %.3fx the nominal pass of %g ms\n",
                 paced.ms_per_frame, paced.ms_per_frame / nominal_pass_ms, nominal_pass_ms);
     std::fflush(stdout);
     platform::exit_process(paced.allocations == 0 && work.allocations == 0 ? 0 : 1);

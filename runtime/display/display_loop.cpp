@@ -29,10 +29,10 @@ void DisplayLoop::run() {
     };
     for (;;) {
         if (leaves(PassPoint::pass_start)) break;
-        platform::sleep_ms(RETRACE_QUIET_MS);
+        platform::sleep_us(RETRACE_QUIET_US);
         intervals_.record(platform::clock_us());
         retrace_.raise();
-        platform::sleep_ms(RETRACE_RAISED_MS);
+        platform::sleep_us(RETRACE_RAISED_US);
         if (leaves(PassPoint::after_raise)) break;
         bool built = false;
         if (cadence.step_due()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -36,6 +37,8 @@ void ignore_broken_pipes();
 // Sleeps about `ms` milliseconds (Linux sleeps are already accurate to well under 1 ms);
 // 0 yields the processor.
 void sleep_ms(int ms);
+// The same in microseconds: one system sleep as sleep_ms makes, for a time finer than it.
+void sleep_us(std::int64_t us);
 
 // Makes the calling thread's sleeps end as close to their time as the system allows (a
 // thread's sleeps may otherwise run late by a default slack of 50 us each).

@@ -40,10 +40,10 @@ constexpr milliseconds STILL_RUNNING_CHECK{500};
 constexpr std::string_view END_PROMPT = "Press any key to continue";
 constexpr int PROMPT_ROW = 25;
 
-constexpr double MIN_INTERVAL_S = RETRACE_PERIOD_MS / 1000.0;
+constexpr double MIN_INTERVAL_S = RETRACE_PERIOD_US / 1e6;
 // Two intervals a frame, each a little over the period, and more for a loaded machine or a
 // sanitizer build.
-constexpr double MAX_FRAME_S = 2.5 * RETRACE_PERIOD_MS / 1000.0;
+constexpr double MAX_FRAME_S = 2.5 * RETRACE_PERIOD_US / 1e6;
 constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 // One timer tick of rounding either way, on top of the reading's single precision.
 constexpr double TIMER_SLACK_S = 1.0 / TIMER_TICKS_PER_SECOND;
@@ -159,7 +159,7 @@ TEST(BenchmarkTest, AStalledXServerDoesNotHoldTheRetraceBack) {
                                                            << report;
     EXPECT_GE(json.value("stalled_s", -1.0), 0.0) << report;
     EXPECT_LT(json.value("retraces", 0) - json.value("frames", 0),
-              half_stall_s * 1000 / RETRACE_PERIOD_MS)
+              half_stall_s * 1e6 / RETRACE_PERIOD_US)
         << "frames waited for the server\n"
         << report;
     EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES) << report;

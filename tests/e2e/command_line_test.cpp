@@ -196,8 +196,8 @@ TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
             EXPECT_EQ(retraces, frames) << report;
         }
         const double mean_ms = json["interval_mean_ms"], p99_ms = json["interval_p99_ms"];
-        EXPECT_GT(mean_ms, RETRACE_QUIET_MS) << "faster than the display loop's sleeps";
-        EXPECT_LT(mean_ms, 2.5 * RETRACE_PERIOD_MS);
+        EXPECT_GT(mean_ms, RETRACE_QUIET_US / 1000.0) << "faster than the display loop's sleeps";
+        EXPECT_LT(mean_ms, 2.5 * RETRACE_PERIOD_US / 1000.0);
         EXPECT_GE(p99_ms + 0.01, mean_ms * 0.9) << "a 99th percentile below the mean's bulk";
         EXPECT_EQ(json["paused_s"].get<double>(), 0.0);
         EXPECT_EQ(json["paused_retraces"].get<int>(), 0);
@@ -325,9 +325,9 @@ TEST(CommandLineTest, APauseAndAStopOfTheProcessShowInTheirOwnFigures) {
     // The display loop goes on at its pace while the program is held: the run's own mean
     // interval, which a loaded machine lengthens, give or take a quarter.
     const double mean_ms = json.value("interval_mean_ms", 0.0);
-    EXPECT_GE(mean_ms, RETRACE_QUIET_MS) << report;
+    EXPECT_GE(mean_ms, RETRACE_QUIET_US / 1000.0) << report;
     EXPECT_GE(paused_retraces, static_cast<int>(paused_s * 1000 / (mean_ms * 5 / 4))) << report;
-    EXPECT_LE(paused_retraces, static_cast<int>(paused_s * 1000 / RETRACE_QUIET_MS) + 2) << report;
+    EXPECT_LE(paused_retraces, static_cast<int>(paused_s * 1e6 / RETRACE_QUIET_US) + 2) << report;
     EXPECT_LT(json.value("retraces", 0) - json.value("frames", 0), paused_retraces / 2) << report;
     EXPECT_GE(json.value("stalls", 0), 1) << report;
     EXPECT_GE(json.value("stalled_s", 0.0), 0.9 * STOPPED.count() / 1000.0) << report;

@@ -17,7 +17,7 @@
 namespace tq {
 namespace {
 
-constexpr std::int64_t PASS_US = std::int64_t{RETRACE_PERIOD_MS} * 1000;
+constexpr std::int64_t PASS_US = RETRACE_PERIOD_US;
 constexpr std::int64_t STEP_AFTER_RAISE_US = RETRACE_RAISED_US;
 constexpr std::int64_t BUSY_US = 100;
 constexpr std::int64_t LINES_US = 20;
