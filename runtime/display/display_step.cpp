@@ -237,7 +237,9 @@ bool DisplayStep::build_text(const ScreenPage& page, DisplayFrame& frame, int wi
     if (!palette_comparison_decides(facts) || facts.palette_changed) {
         for (std::size_t i = 0; i < 256; ++i) palette_copy_[i] = page_memory::load_u32(palette + i);
     }
-    const bool phase = ((display_pass_count_ / DISPLAY_PASSES_PER_STEP) & 8) != 0;
+    // The blink phase, and the cursor's: bit 3 of the step count, so eight step periods on and
+    // eight off, each 16 retrace periods.
+    const bool phase = (display_step_count() & 8) != 0;
     int cursor_column = page.cursor_column - 1;
     int cursor_row = page.cursor_row - 1;
     if (page.wrap_pending == 2 && cursor_row != page.height - 1) {

@@ -36,8 +36,8 @@ class DisplayStep {
 
     // Whether it finished a new picture.
     bool display_step();
-    // Counted after every display pass. Text pages blink and the cursor flashes on the
-    // passes: eight step periods on, eight off.
+    // Counted after every display pass, whether it ran the step or not: the clock that text
+    // pages blink by (display_step_count).
     void count_display_pass() { ++display_pass_count_; }
 
     // Converts indexed pixels through a palette: out[i] = palette[pixels[i]].
@@ -66,6 +66,12 @@ class DisplayStep {
     void paint_cell(const ScreenPage& page, DisplayFrame& frame, int column, int row,
                     std::uint8_t code, std::uint8_t attribute, bool blink_phase);
     void answer_mode_change();
+    // The step periods of DISPLAY_PASSES_PER_STEP passes gone by: the steps due so far, not
+    // those run, which the cadence adds to when a step builds nothing (step_cadence.h); a
+    // blink counted by those would hurry while the page stands still.
+    std::uint32_t display_step_count() const {
+        return display_pass_count_ / DISPLAY_PASSES_PER_STEP;
+    }
 
     Screen& screen_;
     DisplayHandshake& handshake_;
