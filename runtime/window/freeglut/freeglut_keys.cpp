@@ -44,19 +44,26 @@ constexpr SpecialKey SPECIAL_KEYS[] = {
     {GLUT_KEY_ALT_R, KEY_RIGHT_ALT},
 };
 
+// The characters the toolkit reports for Ctrl with a letter (1 to 26) or with Enter (a line
+// feed), and for Delete.
+constexpr std::int32_t TOOLKIT_CTRL_A = 1;
+constexpr std::int32_t TOOLKIT_CTRL_Z = 26;
+constexpr std::int32_t TOOLKIT_CTRL_ENTER = 10;
+constexpr std::int32_t TOOLKIT_DELETE = 127;
+
 }  // namespace
 
 std::int32_t char_key_code(unsigned char key, ToolkitModifiers modifiers) {
     std::int32_t code = key;
     if (modifiers.ctrl) {
         // The toolkit reports Ctrl+letter as a control character; the table wants the letter.
-        if (code == 10) {
+        if (code == TOOLKIT_CTRL_ENTER) {
             code = KEY_ENTER;
-        } else if (code >= 1 && code <= 26) {
-            code += modifiers.shift ? 64 : 96;
+        } else if (code >= TOOLKIT_CTRL_A && code <= TOOLKIT_CTRL_Z) {
+            code += (modifiers.shift ? 'A' : 'a') - TOOLKIT_CTRL_A;
         }
     }
-    return code == 127 ? KEY_DELETE : code;
+    return code == TOOLKIT_DELETE ? KEY_DELETE : code;
 }
 
 std::optional<std::int32_t> special_key_code(int key) {
