@@ -2,13 +2,6 @@
 
 namespace tq {
 
-const FullscreenModeFacts& facts_of(FullscreenMode mode) {
-    for (const FullscreenModeFacts& facts : FULLSCREEN_MODES) {
-        if (facts.mode == mode) return facts;
-    }
-    return FULLSCREEN_MODES[0];
-}
-
 FullscreenMode mode_for_method(std::int32_t method) {
     for (const FullscreenModeFacts& facts : FULLSCREEN_MODES) {
         if (facts.method == method) return facts.mode;
@@ -31,25 +24,38 @@ struct CycleRow {
     FullscreenStep to;
 };
 
-// Smoothing stays on when the cycle comes back to windowed and goes off with the next step,
-// so a windowed smoothing the program asked for is dropped as well.
-constexpr CycleRow FULLSCREEN_CYCLE[] = {
+// The row that leaves a mode with a smoothing of 0 or 1.
+constexpr std::size_t cycle_row_of(FullscreenStep from) {
+    return index_of(from.mode) * 2 + static_cast<std::size_t>(from.smooth);
+}
+
+// A row for each mode and smoothing, in that order. Smoothing stays on when the cycle comes
+// back to windowed and goes off with the next step, so a windowed smoothing the program
+// asked for is dropped as well.
+constexpr std::array<CycleRow, FULLSCREEN_MODE_COUNT * 2> FULLSCREEN_CYCLE{{
     {{FullscreenMode::off, 0}, {FullscreenMode::stretch, 0}},
     {{FullscreenMode::off, 1}, {FullscreenMode::stretch, 0}},
     {{FullscreenMode::stretch, 0}, {FullscreenMode::stretch, 1}},
     {{FullscreenMode::stretch, 1}, {FullscreenMode::square, 0}},
     {{FullscreenMode::square, 0}, {FullscreenMode::square, 1}},
     {{FullscreenMode::square, 1}, {FullscreenMode::off, 1}},
-};
+}};
+
+// A row left out leaves one of zeros at the end, and every row after it out of its place.
+constexpr bool every_step_has_its_row() {
+    for (std::size_t i = 0; i < FULLSCREEN_CYCLE.size(); ++i) {
+        const CycleRow& row = FULLSCREEN_CYCLE[i];
+        if (cycle_row_of(row.from) != i || (row.to.smooth != 0 && row.to.smooth != 1)) return false;
+    }
+    return true;
+}
+static_assert(every_step_has_its_row());
 
 }  // namespace
 
 FullscreenStep next_fullscreen_step(FullscreenStep from) {
     from.smooth = from.smooth != 0 ? 1 : 0;
-    for (const CycleRow& row : FULLSCREEN_CYCLE) {
-        if (row.from == from) return row.to;
-    }
-    return from;  // every mode has both rows
+    return FULLSCREEN_CYCLE[cycle_row_of(from)].to;
 }
 
 void WindowSettings::cycle_fullscreen() {

@@ -8,7 +8,9 @@
 // opens.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -21,7 +23,13 @@
 
 namespace tq {
 
+// A mode is a value here, a row of FULLSCREEN_MODES and a row for each smoothing in the
+// Alt+Enter cycle's table (window_settings.cpp); both tables are sized by the count, which
+// follows the last mode, and a row left out does not build.
 enum class FullscreenMode : std::int32_t { off, stretch, square };
+inline constexpr std::size_t FULLSCREEN_MODE_COUNT =
+    static_cast<std::size_t>(FullscreenMode::square) + 1;
+constexpr std::size_t index_of(FullscreenMode mode) { return static_cast<std::size_t>(mode); }
 // A change of FullscreenMode waiting for the main thread, or none.
 enum class FullscreenRequest : std::int32_t { none = -1, off, stretch, square };
 static_assert(std::atomic<FullscreenMode>::is_always_lock_free);
@@ -44,7 +52,6 @@ inline constexpr std::int32_t FULLSCREEN_METHOD_STRETCH = 2;
 inline constexpr std::int32_t FULLSCREEN_METHOD_SQUARE = 3;
 
 // What each mode is: the method that asks for it, and how it places the frame in the window.
-// A mode is a row here and rows in the Alt+Enter cycle (next_fullscreen_step).
 struct FullscreenModeFacts {
     FullscreenMode mode;
     std::int32_t method;
@@ -53,12 +60,28 @@ struct FullscreenModeFacts {
     // Scaled with square pixels, bars beside it.
     bool keep_aspect;
 };
-inline constexpr FullscreenModeFacts FULLSCREEN_MODES[] = {
+// A row for each mode, in the modes' order.
+inline constexpr std::array<FullscreenModeFacts, FULLSCREEN_MODE_COUNT> FULLSCREEN_MODES{{
     {FullscreenMode::off, FULLSCREEN_METHOD_WINDOWED, false, false},
     {FullscreenMode::stretch, FULLSCREEN_METHOD_STRETCH, true, false},
     {FullscreenMode::square, FULLSCREEN_METHOD_SQUARE, true, true},
-};
-const FullscreenModeFacts& facts_of(FullscreenMode mode);
+}};
+// A row left out leaves one of zeros at the end, windowed's mode in another's place and no
+// method; a method of two modes would ask for the first.
+constexpr bool every_mode_has_its_row_and_method() {
+    for (std::size_t i = 0; i < FULLSCREEN_MODE_COUNT; ++i) {
+        if (index_of(FULLSCREEN_MODES[i].mode) != i || FULLSCREEN_MODES[i].method == 0)
+            return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (FULLSCREEN_MODES[j].method == FULLSCREEN_MODES[i].method) return false;
+        }
+    }
+    return true;
+}
+static_assert(every_mode_has_its_row_and_method());
+constexpr const FullscreenModeFacts& facts_of(FullscreenMode mode) {
+    return FULLSCREEN_MODES[index_of(mode)];
+}
 // The mode set_fullscreen's method asks for.
 FullscreenMode mode_for_method(std::int32_t method);
 

@@ -88,28 +88,23 @@ TEST(ComputePlacement, EveryModePutsThePicturesEdgesWhereItSays) {
                     EXPECT_EQ(p.right, right);
                     EXPECT_EQ(p.bottom, bottom);
                 };
-                switch (facts.mode) {
-                    case FullscreenMode::off:
-                        // Pixel for pixel at the window's corner, whatever the window.
-                        expect_target(FW - 1, FH - 1);
-                        break;
-                    case FullscreenMode::stretch:
-                        expect_target(ww - 1, wh - 1);
-                        break;
-                    case FullscreenMode::square:
-                        // Inside the window, filling it across one way, centred the other, and
-                        // of the page's shape to within the pixel the rounding may cost.
-                        EXPECT_GE(p.left, 0);
-                        EXPECT_GE(p.top, 0);
-                        EXPECT_LE(p.right, ww - 1);
-                        EXPECT_LE(p.bottom, wh - 1);
-                        EXPECT_TRUE(w == ww || h == wh);
-                        EXPECT_LE(std::abs(p.left - (ww - 1 - p.right)), 1);
-                        EXPECT_LE(std::abs(p.top - (wh - 1 - p.bottom)), 1);
-                        EXPECT_LE(
-                            std::abs(static_cast<double>(w) * FH - static_cast<double>(h) * FW),
-                            std::max(FW, FH));
-                        break;
+                if (!facts.scaled) {
+                    // Pixel for pixel at the window's corner, whatever the window.
+                    expect_target(FW - 1, FH - 1);
+                } else if (!facts.keep_aspect) {
+                    expect_target(ww - 1, wh - 1);
+                } else {
+                    // Inside the window, filling it across one way, centred the other, and of
+                    // the page's shape to within the pixel the rounding may cost.
+                    EXPECT_GE(p.left, 0);
+                    EXPECT_GE(p.top, 0);
+                    EXPECT_LE(p.right, ww - 1);
+                    EXPECT_LE(p.bottom, wh - 1);
+                    EXPECT_TRUE(w == ww || h == wh);
+                    EXPECT_LE(std::abs(p.left - (ww - 1 - p.right)), 1);
+                    EXPECT_LE(std::abs(p.top - (wh - 1 - p.bottom)), 1);
+                    EXPECT_LE(std::abs(static_cast<double>(w) * FH - static_cast<double>(h) * FW),
+                              std::max(FW, FH));
                 }
                 // Bars fill exactly what the picture leaves of the window.
                 const Bars bars = !p.scaled || (w == ww && h == wh) ? Bars::none

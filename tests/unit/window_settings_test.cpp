@@ -82,7 +82,8 @@ TEST(NextFullscreenStep, FollowedFromAnyPairGoesRoundTheCycle) {
     using M = FullscreenMode;
     const FullscreenStep cycle[] = {
         {M::off, 1}, {M::stretch, 0}, {M::stretch, 1}, {M::square, 0}, {M::square, 1}};
-    for (const M mode : {M::off, M::stretch, M::square}) {
+    for (const FullscreenModeFacts& facts : FULLSCREEN_MODES) {
+        const M mode = facts.mode;
         for (const std::int32_t smooth : {0, 1}) {
             SCOPED_TRACE(::testing::Message()
                          << "from " << static_cast<int>(mode) << " smooth " << smooth);
@@ -126,16 +127,13 @@ TEST(CycleFullscreen, StepsFromAPendingRequest) {
     EXPECT_EQ(s.window.fullscreen_smooth.load(), 1);
 }
 
-// A mode without its row would borrow another mode's facts, and a method shared by two rows
-// would ask for the first.
-TEST(FullscreenModes, EachModeHasOneRowAndItsMethodAsksForIt) {
-    for (const FullscreenMode mode :
-         {FullscreenMode::off, FullscreenMode::stretch, FullscreenMode::square}) {
-        int rows = 0;
-        for (const FullscreenModeFacts& facts : FULLSCREEN_MODES) rows += facts.mode == mode;
-        EXPECT_EQ(rows, 1) << static_cast<int>(mode);
+// Each mode's method must ask for it (every mode has a row and a method of its own by
+// construction).
+TEST(FullscreenModes, EachModesMethodAsksForIt) {
+    for (std::size_t i = 0; i < FULLSCREEN_MODE_COUNT; ++i) {
+        const auto mode = static_cast<FullscreenMode>(i);
         EXPECT_EQ(facts_of(mode).mode, mode);
-        EXPECT_EQ(mode_for_method(facts_of(mode).method), mode);
+        EXPECT_EQ(mode_for_method(facts_of(mode).method), mode) << i;
     }
     EXPECT_FALSE(facts_of(FullscreenMode::off).scaled);
     EXPECT_TRUE(facts_of(FullscreenMode::square).keep_aspect);
