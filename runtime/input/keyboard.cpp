@@ -206,7 +206,7 @@ void Keyboard::handle_key_down(std::int32_t code) {
         case SystemKeyAction::resume:
             state_.paused.fetch_and(static_cast<std::uint8_t>(~1u));
             return;
-        case SystemKeyAction::step_fullscreen:
+        case SystemKeyAction::step_presentation_mode:
             window_.cycle_fullscreen();
             return;
         case SystemKeyAction::queue:

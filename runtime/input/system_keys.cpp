@@ -29,8 +29,8 @@ constexpr SystemKeyRule SYSTEM_KEY_RULES[] = {
     {"Pause pauses", KEY_PAUSE, Needs::nothing, During::either, SystemKeyAction::pause},
     {"Ctrl+Num Lock pauses", KEY_NUM_LOCK, Needs::ctrl, During::either, SystemKeyAction::pause},
     {"any other key ends a pause", ANY_KEY, Needs::nothing, During::pause, SystemKeyAction::resume},
-    {"Alt+Enter steps the full-screen mode", KEY_ENTER, Needs::alt, During::either,
-     SystemKeyAction::step_fullscreen},
+    {"Alt+Enter steps the presentation mode", KEY_ENTER, Needs::alt, During::either,
+     SystemKeyAction::step_presentation_mode},
 };
 
 bool applies(const SystemKeyRule& rule, std::int32_t code, HeldModifiers held, bool paused) {

@@ -1,5 +1,5 @@
 // What a key-down does before it may be typed: the system keys end the run, pause it, resume
-// it or step the full-screen mode; any other key goes to the queue.
+// it or step the presentation mode; any other key goes to the queue.
 //
 // THREADING: pure; Keyboard::handle_key_down asks it under the keyboard's lock.
 #pragma once
@@ -8,7 +8,7 @@
 
 namespace tq {
 
-enum class SystemKeyAction { end, pause, resume, step_fullscreen, queue };
+enum class SystemKeyAction { end, pause, resume, step_presentation_mode, queue };
 
 // The modifiers held at the key-down, either side of the keyboard.
 struct HeldModifiers {

@@ -20,19 +20,19 @@ void WindowSettings::set_fullscreen(std::int32_t method, FlagSet<FullscreenGiven
 namespace {
 
 struct CycleRow {
-    FullscreenStep from;
-    FullscreenStep to;
+    PresentationMode from;
+    PresentationMode to;
 };
 
-// The row that leaves a mode with a smoothing of 0 or 1.
-constexpr std::size_t cycle_row_of(FullscreenStep from) {
-    return index_of(from.mode) * 2 + static_cast<std::size_t>(from.smooth);
+// The row that leaves a presentation mode, its smoothing 0 or 1.
+constexpr std::size_t cycle_row_of(PresentationMode from) {
+    return index_of(from.fullscreen_mode) * 2 + static_cast<std::size_t>(from.smooth);
 }
 
-// A row for each mode and smoothing, in that order. Smoothing stays on when the cycle comes
-// back to windowed and goes off with the next step, so a windowed smoothing the program
-// asked for is dropped as well.
-constexpr std::array<CycleRow, FULLSCREEN_MODE_COUNT * 2> FULLSCREEN_CYCLE{{
+// A row for each full-screen mode and smoothing, in that order. Smoothing stays on when the cycle
+// comes back to windowed and goes off with the next step, so a windowed smoothing the program asked
+// for is dropped as well.
+constexpr std::array<CycleRow, FULLSCREEN_MODE_COUNT * 2> PRESENTATION_CYCLE{{
     {{FullscreenMode::off, 0}, {FullscreenMode::stretch, 0}},
     {{FullscreenMode::off, 1}, {FullscreenMode::stretch, 0}},
     {{FullscreenMode::stretch, 0}, {FullscreenMode::stretch, 1}},
@@ -43,8 +43,8 @@ constexpr std::array<CycleRow, FULLSCREEN_MODE_COUNT * 2> FULLSCREEN_CYCLE{{
 
 // A row left out leaves one of zeros at the end, and every row after it out of its place.
 constexpr bool every_step_has_its_row() {
-    for (std::size_t i = 0; i < FULLSCREEN_CYCLE.size(); ++i) {
-        const CycleRow& row = FULLSCREEN_CYCLE[i];
+    for (std::size_t i = 0; i < PRESENTATION_CYCLE.size(); ++i) {
+        const CycleRow& row = PRESENTATION_CYCLE[i];
         if (cycle_row_of(row.from) != i || (row.to.smooth != 0 && row.to.smooth != 1)) return false;
     }
     return true;
@@ -53,9 +53,9 @@ static_assert(every_step_has_its_row());
 
 }  // namespace
 
-FullscreenStep next_fullscreen_step(FullscreenStep from) {
+PresentationMode next_presentation_mode(PresentationMode from) {
     from.smooth = from.smooth != 0 ? 1 : 0;
-    return FULLSCREEN_CYCLE[cycle_row_of(from)].to;
+    return PRESENTATION_CYCLE[cycle_row_of(from)].to;
 }
 
 void WindowSettings::cycle_fullscreen() {
@@ -63,9 +63,10 @@ void WindowSettings::cycle_fullscreen() {
     const FullscreenMode mode =
         request != FullscreenRequest::none ? requested_mode(request) : fullscreen_mode.load();
     const std::int32_t smooth = fullscreen_smooth.load();
-    const FullscreenStep next = next_fullscreen_step({mode, smooth});
+    const PresentationMode next = next_presentation_mode({mode, smooth});
     if (next.smooth != smooth) fullscreen_smooth.store(next.smooth);
-    if (next.mode != fullscreen_mode.load()) fullscreen_request.store(request_for(next.mode));
+    if (next.fullscreen_mode != fullscreen_mode.load())
+        fullscreen_request.store(request_for(next.fullscreen_mode));
     handshake_.force_new_frame.store(true);
 }
 

@@ -1,11 +1,15 @@
-// The window's full-screen state and title, as the program and the keys ask for them.
+// The window's presentation mode and title, as the program and the keys ask for them. A
+// presentation mode is one of the five the user steps through with Alt+Enter: full screen
+// stretched, stretched smoothed, square pixels, square pixels smoothed, and windowed. It is
+// the full-screen mode (FullscreenMode: windowed, stretched or square pixels) with its
+// smoothing.
 //
 // THREADING: set_fullscreen and set_window_title run on the program thread,
 // cycle_fullscreen on the main thread (Alt+Enter). They only leave requests: atomics for
-// the full-screen request and smoothing, the title under a small lock. fullscreen_mode is
-// changed only by the main thread when it carries a request out (presentation.cpp) and
-// read by the other two. The screen's size is written by the main thread when the window
-// opens.
+// the full-screen request, the smoothing and force_new_frame, the title under a small lock.
+// The main thread takes the requests: carry_out_request, the only writer of fullscreen_mode,
+// which the other two read, and the title's two calls. The screen's size is written by the
+// main thread when the window opens.
 #pragma once
 
 #include <array>
@@ -23,9 +27,9 @@
 
 namespace tq {
 
-// A mode is a value here, a row of FULLSCREEN_MODES and a row for each smoothing in the
-// Alt+Enter cycle's table (window_settings.cpp); both tables are sized by the count, which
-// follows the last mode, and a row left out does not build.
+// A full-screen mode is a value here, a row of FULLSCREEN_MODES and a row for each smoothing
+// in the Alt+Enter cycle's table (window_settings.cpp); both tables are sized by the count,
+// which follows the last mode, and a row left out does not build.
 enum class FullscreenMode : std::int32_t { off, stretch, square };
 inline constexpr std::size_t FULLSCREEN_MODE_COUNT =
     static_cast<std::size_t>(FullscreenMode::square) + 1;
@@ -90,17 +94,18 @@ enum class FullscreenGiven : std::int32_t { none = 0, smooth = 1 };
 template <>
 inline constexpr bool is_flag<FullscreenGiven> = true;
 
-// A full-screen mode with its smoothing (0 or 1), as Alt+Enter steps them.
-struct FullscreenStep {
-    FullscreenMode mode = FullscreenMode::off;
+// A full-screen mode with its smoothing (0 or 1); windowed is windowed either way.
+struct PresentationMode {
+    FullscreenMode fullscreen_mode = FullscreenMode::off;
     std::int32_t smooth = 0;
-    bool operator==(const FullscreenStep&) const = default;
+    bool operator==(const PresentationMode&) const = default;
 };
-// The step after `from`: off, stretch, stretch smoothed, square, square smoothed, off again.
-FullscreenStep next_fullscreen_step(FullscreenStep from);
+// Alt+Enter's step from `from`: windowed, stretched, stretched smoothed, square pixels, square
+// pixels smoothed, windowed again.
+PresentationMode next_presentation_mode(PresentationMode from);
 
-// What the window must do to go from one mode to another: a full-screen switch, leaving it
-// (which the window does by taking the frame's size again), or nothing but a new placement.
+// What the window must do to go from one full-screen mode to another: a full-screen switch, leaving
+// it (which the window does by taking the frame's size again), or nothing but a new placement.
 enum class WindowChange { placement_only, enter_fullscreen, leave_fullscreen };
 WindowChange window_change(FullscreenMode from, FullscreenMode to);
 

@@ -4,9 +4,10 @@
 // clears the page, changes the palette and the mode, keeps pages of the raised part and asks
 // for full screen; the window side skips, stalls and draws late, the manager answers resizes
 // late, other windows uncover parts of ours, the screen changes size, Alt+Enter steps the
-// modes and Pause holds the drawing. The real DisplayStep, FramePool and Presentation run;
-// below them a double of the GL and of the window keeps a mirror of what the texture holds,
-// what is drawn and what the window shows, and every upload, drawing and present acts on it.
+// presentation modes and Pause holds the drawing. The real DisplayStep, FramePool and
+// Presentation run; below them a double of the GL and of the window keeps a mirror of what the
+// texture holds, what is drawn and what the window shows, and every upload, drawing and
+// present acts on it.
 //
 // Checked against the pages the program made (hand_over_model.h): the window shows exactly
 // one picture the display step built, placed one way, never parts of two; after a window

@@ -313,7 +313,7 @@ TEST_F(KeyboardFixture, EndKeysSetEndRequest) {
     }
 }
 
-// Guards Alt+Enter: it steps the full-screen mode and types nothing.
+// Guards Alt+Enter: it steps the presentation mode and types nothing.
 TEST_F(KeyboardFixture, AltEnterCyclesFullScreen) {
     toolkit.char_key_event(13, true, {});
     EXPECT_EQ(window.fullscreen_request.load(), FullscreenRequest::none);

@@ -72,9 +72,9 @@ TEST(SystemKeys, Rules) {
                     !(k.code == KEY_F4 && k.held.alt) && !(k.code == KEY_NUM_LOCK && k.held.ctrl);
          },
          Action::resume},
-        {"Alt+Enter steps the full screen, whatever else is held",
+        {"Alt+Enter steps the presentation mode, whatever else is held",
          [](K k) { return !k.paused && k.code == KEY_ENTER && k.held.alt; },
-         Action::step_fullscreen},
+         Action::step_presentation_mode},
         {"F4, Num Lock and Enter without their modifier are typed",
          [](K k) {
              return !k.paused && ((k.code == KEY_F4 && !k.held.alt) ||
@@ -100,7 +100,7 @@ Action as_always(const KeyDown& k) {
     if (k.code == KEY_BREAK || (k.code == KEY_F4 && k.held.alt)) return Action::end;
     if (k.code == KEY_PAUSE || (k.code == KEY_NUM_LOCK && k.held.ctrl)) return Action::pause;
     if (k.paused) return Action::resume;
-    if (k.held.alt && k.code == KEY_ENTER) return Action::step_fullscreen;
+    if (k.held.alt && k.code == KEY_ENTER) return Action::step_presentation_mode;
     return Action::queue;
 }
 

@@ -55,46 +55,46 @@ TEST(CarryOutRequest, FullMatrix) {
     }
 }
 
-// Guards Alt+Enter's step from each mode and smoothing: a wrong row skips a mode, sticks in
+// Guards Alt+Enter's step from each presentation mode: a wrong row skips a mode, sticks in
 // one, or leaves the window without the smoothing the user stepped to.
-TEST(NextFullscreenStep, EveryPair) {
+TEST(NextPresentationMode, EveryPair) {
     using M = FullscreenMode;
     const struct {
-        FullscreenStep from;
-        FullscreenStep to;
+        PresentationMode from;
+        PresentationMode to;
     } rows[] = {
         {{M::off, 0}, {M::stretch, 0}},     {{M::off, 1}, {M::stretch, 0}},
         {{M::stretch, 0}, {M::stretch, 1}}, {{M::stretch, 1}, {M::square, 0}},
         {{M::square, 0}, {M::square, 1}},   {{M::square, 1}, {M::off, 1}},
     };
     for (const auto& row : rows) {
-        const FullscreenStep next = next_fullscreen_step(row.from);
-        EXPECT_EQ(next.mode, row.to.mode)
-            << static_cast<int>(row.from.mode) << " smooth " << row.from.smooth;
+        const PresentationMode next = next_presentation_mode(row.from);
+        EXPECT_EQ(next.fullscreen_mode, row.to.fullscreen_mode)
+            << static_cast<int>(row.from.fullscreen_mode) << " smooth " << row.from.smooth;
         EXPECT_EQ(next.smooth, row.to.smooth)
-            << static_cast<int>(row.from.mode) << " smooth " << row.from.smooth;
+            << static_cast<int>(row.from.fullscreen_mode) << " smooth " << row.from.smooth;
     }
 }
 
-// Guards the cycle as a whole: from any mode and smoothing, pressing on goes round windowed,
+// Guards the cycle as a whole: from any presentation mode, pressing on goes round windowed,
 // stretch, stretch smoothed, square, square smoothed and windowed again, every one in turn.
-TEST(NextFullscreenStep, FollowedFromAnyPairGoesRoundTheCycle) {
+TEST(NextPresentationMode, FollowedFromAnyPairGoesRoundTheCycle) {
     using M = FullscreenMode;
-    const FullscreenStep cycle[] = {
+    const PresentationMode cycle[] = {
         {M::off, 1}, {M::stretch, 0}, {M::stretch, 1}, {M::square, 0}, {M::square, 1}};
     for (const FullscreenModeFacts& facts : FULLSCREEN_MODES) {
         const M mode = facts.mode;
         for (const std::int32_t smooth : {0, 1}) {
             SCOPED_TRACE(::testing::Message()
                          << "from " << static_cast<int>(mode) << " smooth " << smooth);
-            FullscreenStep at = next_fullscreen_step({mode, smooth});
+            PresentationMode at = next_presentation_mode({mode, smooth});
             const auto* entered = std::find(std::begin(cycle), std::end(cycle), at);
             ASSERT_NE(entered, std::end(cycle));
             const auto first = static_cast<std::size_t>(entered - std::begin(cycle));
             for (std::size_t n = 1; n <= 10; ++n) {
-                at = next_fullscreen_step(at);
-                const FullscreenStep& expected = cycle[(first + n) % std::size(cycle)];
-                EXPECT_EQ(at.mode, expected.mode) << "step " << n;
+                at = next_presentation_mode(at);
+                const PresentationMode& expected = cycle[(first + n) % std::size(cycle)];
+                EXPECT_EQ(at.fullscreen_mode, expected.fullscreen_mode) << "step " << n;
                 EXPECT_EQ(at.smooth, expected.smooth) << "step " << n;
             }
         }
@@ -103,7 +103,7 @@ TEST(NextFullscreenStep, FollowedFromAnyPairGoesRoundTheCycle) {
 
 // Alt+Enter must step windowed -> stretch -> stretch smoothed -> square -> square smoothed
 // -> windowed, each press forcing a new frame.
-TEST(CycleFullscreen, StepsThroughTheModes) {
+TEST(CycleFullscreen, StepsThroughThePresentationModes) {
     Settings s;
     const std::vector<std::pair<FullscreenMode, std::int32_t>> expected = {
         {FullscreenMode::stretch, 0}, {FullscreenMode::stretch, 1}, {FullscreenMode::square, 0},
