@@ -95,7 +95,8 @@ void wait_for_key_or(Timer& timer, bool unattended, int moment_ms) {
 }  // namespace
 
 void run_benchmark(const ProgramServices& rt, const RunOptions& options, StandardOutput output) {
-    // long double is already the 64-bit-mantissa format on x86-64: no precision to set.
+    // The extended divisions of the cube (cube_scene.cpp) are long double, the x87's
+    // 64-bit-mantissa format, which is the precision Linux starts the unit at: none to set.
     install_fpe_signal(rt.errors);
     double start_time = 0.0;
     double end_time = 0.0;

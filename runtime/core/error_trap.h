@@ -2,8 +2,10 @@
 // every later operation of the statement does nothing (FrameState::error_pending), and the
 // check after the statement reports the error.
 //
-// THREADING: raise_error, statement_check and report_error run on the program thread
-// (raise_error also from on_fpe_signal on that thread). They share only FrameState's atomics.
+// THREADING: raise_error, statement_check and report_error run on the program thread; an
+// arithmetic fault's raise_error(11), which is fatal and ends the process, runs on the fault
+// reporter's thread while the program thread waits in the signal handler, or in the handler
+// itself when there is no reporter (fpe_signal.h). They share only FrameState's atomics.
 #pragma once
 
 #include <cstdint>

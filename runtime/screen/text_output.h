@@ -87,8 +87,9 @@ class TextOutput {
 
   private:
     void print_item(std::string_view text);
-    // Steps 2 to 5 of printing one character: draw, advance, handle the right edge.
-    // Returns true when the line was broken.
+    // Prints one character at the cursor and moves on; past the right edge it breaks the line,
+    // or owes the break (wrap_pending) when the print keeps the line open. Returns true when
+    // the line was broken.
     bool put_character(ScreenPage& page, std::uint8_t code, bool break_at_edge);
     bool control_code(ScreenPage& page, std::uint8_t code, bool break_at_edge);
     void bell_pause();

@@ -362,8 +362,9 @@ namespace tq {
 namespace {
 
 // Guards the integer stepping against any departure from the plain single-precision loop:
-// every start row, every rise and run on a coarse grid of the 640x350 page (the whole page
-// was checked once, 128 million lines, with the same comparison).
+// start rows, rises and runs on a coarse grid of the 640x350 page, every third start row,
+// fifth rise and seventh run (the whole page was checked once, 128 million lines, with the
+// same comparison).
 TEST(StepAccumulator, MatchesTheSinglePrecisionLoop) {
     std::vector<std::int32_t> expected(700), actual(700);
     long compared = 0;
