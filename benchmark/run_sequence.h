@@ -21,7 +21,7 @@ inline constexpr const char* NOTICE_LINE = "Press any key to begin test.";
 inline constexpr int UNATTENDED_TITLE_MS = 2000;
 inline constexpr int UNATTENDED_RESULT_MS = 2000;
 
-[[noreturn]] void run_benchmark(const ProgramServices& runtime, const RunOptions& options,
+[[noreturn]] void run_benchmark(const ProgramServices& rt, const RunOptions& options,
                                 StandardOutput output);
 
 }  // namespace tq

@@ -1,5 +1,6 @@
 // What the program runs on: the services its statements use, wired by the runtime's core
 // (RuntimeCore::program_services), which stays the one place that makes and connects them.
+// Programs name it rt.
 //
 // THREADING: handed to the program thread, and used only there; each service's own header
 // says what the other threads touch.

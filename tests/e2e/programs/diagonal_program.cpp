@@ -16,31 +16,31 @@ namespace tq {
 
 namespace {
 
-constexpr int STAND_IN_STARTUP_SCREEN_MS = 2000;
+constexpr int STARTUP_SCREEN_MS = 2000;
 // About two display steps: every picture differs from the one before.
 constexpr int BLINK_MS = 40;
 constexpr int BLINK_X0 = 20, BLINK_Y0 = 20, BLINK_SIZE = 20;
 constexpr std::uint8_t BLINK_COLOUR = 1;
 
 // Sleeps in short steps, stopping the thread as soon as a stop is requested.
-void wait_ms(const ProgramServices& runtime, int ms) {
+void wait_ms(const ProgramServices& rt, int ms) {
     for (int waited = 0; ms < 0 || waited < ms; waited += 10) {
         platform::sleep_ms(10);
-        if (runtime.state.event_pending.load() != 0) runtime.errors.statement_check(0);
+        if (rt.state.event_pending.load() != 0) rt.errors.statement_check(0);
     }
 }
 
-void run_diagonal_program(const ProgramServices& runtime) {
+void run_diagonal_program(const ProgramServices& rt) {
     // The start-up screen stays for a while once the window is there, so that it can be
     // seen (and tested) as it is.
-    while (runtime.state.window_exists.load() == 0) wait_ms(runtime, 10);
-    wait_ms(runtime, STAND_IN_STARTUP_SCREEN_MS);
-    runtime.window.set_window_title("Tessaloquine");
-    runtime.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
-    runtime.screen.set_screen_mode(MODE_EGA_640X350, 0, 0, ModeGiven::mode);
-    runtime.screen.clear_screen(0, 0, ClearGiven::none);
-    ScreenPage* page = runtime.screen.active_page();
-    if (page == nullptr) wait_ms(runtime, -1);
+    while (rt.state.window_exists.load() == 0) wait_ms(rt, 10);
+    wait_ms(rt, STARTUP_SCREEN_MS);
+    rt.window.set_window_title("Tessaloquine");
+    rt.window.set_fullscreen(FULLSCREEN_METHOD_STRETCH, FullscreenGiven::none);
+    rt.screen.set_screen_mode(MODE_EGA_640X350, 0, 0, ModeGiven::mode);
+    rt.screen.clear_screen(0, 0, ClearGiven::none);
+    ScreenPage* page = rt.screen.active_page();
+    if (page == nullptr) wait_ms(rt, -1);
     const auto set = [&](int x, int y, std::uint8_t colour) {
         page_memory::store_byte(page->pixels + static_cast<std::size_t>(y) * page->width + x,
                                 colour);
@@ -55,12 +55,12 @@ void run_diagonal_program(const ProgramServices& runtime) {
         set(page->width - 1, y, 10);
     }
     const char* blink = std::getenv("TQ_DIAGONAL_BLINK");
-    if (blink == nullptr || std::strcmp(blink, "1") != 0) wait_ms(runtime, -1);
+    if (blink == nullptr || std::strcmp(blink, "1") != 0) wait_ms(rt, -1);
     for (std::uint8_t colour = BLINK_COLOUR;; colour ^= BLINK_COLOUR) {
         for (int y = BLINK_Y0; y < BLINK_Y0 + BLINK_SIZE; ++y) {
             for (int x = BLINK_X0; x < BLINK_X0 + BLINK_SIZE; ++x) set(x, y, colour);
         }
-        wait_ms(runtime, BLINK_MS);
+        wait_ms(rt, BLINK_MS);
     }
 }
 

@@ -22,25 +22,25 @@ constexpr int SETTLE_MS = 500;
     return dividend / divisor;
 }
 
-void run_failing_statement(const tq::ProgramServices& runtime, bool by_division) {
-    tq::install_fpe_signal(runtime.errors);
-    while (runtime.state.window_exists.load() == 0) {
+void run_failing_statement(const tq::ProgramServices& rt, bool by_division) {
+    tq::install_fpe_signal(rt.errors);
+    while (rt.state.window_exists.load() == 0) {
         tq::platform::sleep_ms(POLL_MS);
-        if (runtime.state.event_pending.load() != 0) runtime.errors.statement_check(0);
+        if (rt.state.event_pending.load() != 0) rt.errors.statement_check(0);
     }
     tq::platform::sleep_ms(SETTLE_MS);
 
     if (by_division) {
         std::printf("quotient %d\n", divide(1, 0));
     } else {
-        runtime.errors.raise_error(5);
+        rt.errors.raise_error(5);
     }
-    if (runtime.state.event_pending.load() != 0) runtime.errors.statement_check(FAILING_LINE);
+    if (rt.state.event_pending.load() != 0) rt.errors.statement_check(FAILING_LINE);
 
     std::puts("continued");
     std::fflush(stdout);
-    runtime.state.end_request.store(1);
-    runtime.shutdown.end_program_thread();
+    rt.state.end_request.store(1);
+    rt.shutdown.end_program_thread();
 }
 
 }  // namespace

@@ -13,24 +13,24 @@ namespace {
 
 constexpr int POLL_MS = 10;
 
-void end_statement(const ProgramServices& runtime) {
-    if (runtime.state.event_pending.load() != 0) runtime.errors.statement_check(0);
+void end_statement(const ProgramServices& rt) {
+    if (rt.state.event_pending.load() != 0) rt.errors.statement_check(0);
 }
 
-void run_key_echo(const ProgramServices& runtime) {
-    while (runtime.state.window_exists.load() == 0) {
+void run_key_echo(const ProgramServices& rt) {
+    while (rt.state.window_exists.load() == 0) {
         platform::sleep_ms(POLL_MS);
-        end_statement(runtime);
+        end_statement(rt);
     }
     std::puts("ready");
     std::fflush(stdout);
     for (;;) {
-        while (const std::optional<KeyEntry> entry = runtime.keyboard.key_queue_read_entry()) {
+        while (const std::optional<KeyEntry> entry = rt.keyboard.key_queue_read_entry()) {
             std::printf("key %02X %02X\n", entry->character, entry->scan_code);
             std::fflush(stdout);
         }
         platform::sleep_ms(POLL_MS);
-        end_statement(runtime);
+        end_statement(rt);
     }
 }
 
