@@ -35,10 +35,10 @@
 #include "runtime/display/frame_pool.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/x11_dialogs.h"
-#include "runtime/screen/window_settings.h"
 #include "runtime/window/gl_window_drawing.h"
 #include "runtime/window/presentation.h"
 #include "runtime/window/window_backend.h"
+#include "runtime/window_model/window_settings.h"
 #include "tests/support/cube_scene_fixture.h"
 
 #if defined(TQ_HAVE_SDL2)

@@ -20,7 +20,7 @@
 #include "runtime/screen/line_drawing.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"
-#include "runtime/screen/window_settings.h"
+#include "runtime/window_model/window_settings.h"
 
 namespace tq {
 

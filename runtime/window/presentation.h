@@ -15,16 +15,16 @@
 
 #include "runtime/core/frame_state.h"
 #include "runtime/core/shown_pictures.h"
-#include "runtime/display/compositor_reshow.h"
-#include "runtime/display/draw_plan.h"
 #include "runtime/display/frame_pool.h"
-#include "runtime/display/placement.h"
-#include "runtime/display/window_size_wait.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dialogs.h"
-#include "runtime/screen/window_settings.h"
 #include "runtime/window/window_backend.h"
 #include "runtime/window/window_drawing.h"
+#include "runtime/window_model/compositor_reshow.h"
+#include "runtime/window_model/draw_plan.h"
+#include "runtime/window_model/placement.h"
+#include "runtime/window_model/window_settings.h"
+#include "runtime/window_model/window_size_wait.h"
 
 namespace tq {
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "runtime/display/frame_pool.h"
-#include "runtime/display/placement.h"
+#include "runtime/window_model/placement.h"
 
 namespace tq {
 

@@ -1,9 +1,11 @@
 // Where a frame goes in the window: the pure geometry of presentation.
+//
+// THREADING: pure; the main thread's drawing asks it.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/screen/window_settings.h"
+#include "runtime/window_model/window_settings.h"
 
 namespace tq {
 

@@ -1,4 +1,4 @@
-#include "runtime/display/window_size_wait.h"
+#include "runtime/window_model/window_size_wait.h"
 
 namespace tq {
 

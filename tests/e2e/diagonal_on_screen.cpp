@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "runtime/display/placement.h"
+#include "runtime/window_model/placement.h"
 
 namespace tq::e2e {
 

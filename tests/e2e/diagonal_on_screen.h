@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "runtime/screen/window_settings.h"
+#include "runtime/window_model/window_settings.h"
 #include "tests/e2e/rig/x_session.h"
 
 namespace tq::e2e {

@@ -1,4 +1,4 @@
-#include "runtime/display/compositor_reshow.h"
+#include "runtime/window_model/compositor_reshow.h"
 
 #include <gtest/gtest.h>
 

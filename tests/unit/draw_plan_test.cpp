@@ -1,4 +1,4 @@
-#include "runtime/display/draw_plan.h"
+#include "runtime/window_model/draw_plan.h"
 
 #include <gtest/gtest.h>
 

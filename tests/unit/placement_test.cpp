@@ -1,4 +1,4 @@
-#include "runtime/display/placement.h"
+#include "runtime/window_model/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/screen/window_settings.h"
+#include "runtime/window_model/window_settings.h"
 
 #include <gtest/gtest.h>
 
