@@ -30,9 +30,11 @@ declare -A allowed=(
 
 # A window backend (a subfolder of runtime/window, ruled by its entry) is its own: above it
 # only runtime/window's interface is seen (the app makes the backend through
-# make_window_backend), and only the tests look inside.
+# make_window_backend), and only the tests look inside. One subfolder is no backend but what
+# every X11 backend shares: the backends look inside it too.
 backends=runtime/window
 backend_readers="tests"
+backends_share=runtime/window/x11
 
 # Sets rule to the entry that rules a folder: its own, or the nearest above it. Builtins
 # only, like the rest of the loop below: a process per file made this check take half a
@@ -64,7 +66,10 @@ while read -r file included; do
     if [[ "$target" == "$backends"/* ]]; then
         rest=${target#"$backends"/}
         backend=$backends/${rest%%/*}
-        if ! within "$folder" "$backend"; then
+        if [[ "$backend" == "$backends_share" && "$folder" == "$backends"/* ]]; then
+            # What the backends share: each of them looks inside.
+            ok=true
+        elif ! within "$folder" "$backend"; then
             ok=false
             for reader in $backend_readers; do
                 within "$folder" "$reader" && ok=true

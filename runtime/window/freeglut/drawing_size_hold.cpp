@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include "runtime/window/freeglut/toolkit_window_hook.h"
+#include "runtime/window/x11/window_properties.h"
 
 namespace tq::freeglut {
 
@@ -32,7 +33,7 @@ DrawingSize DrawingSizeHold::hold(bool fullscreen, bool regions_only) {
     const ToolkitScreenSize screen = toolkit_screen_size();
     const bool covers = x == 0 && y == 0 && static_cast<int>(width) == screen.width &&
                         static_cast<int>(height) == screen.height;
-    if (fullscreen && screen.width > 0 && !covers && toolkit_window_unmanaged()) {
+    if (fullscreen && screen.width > 0 && !covers && x11::window_unmanaged({display_, window_})) {
         XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(screen.width),
                           static_cast<unsigned>(screen.height));
         XUngrabServer(display);

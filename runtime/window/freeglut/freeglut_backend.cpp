@@ -13,6 +13,7 @@
 #include "runtime/window/freeglut/freeglut_keys.h"
 #include "runtime/window/freeglut/freeglut_options.h"
 #include "runtime/window/freeglut/toolkit_window_hook.h"
+#include "runtime/window/x11/window_properties.h"
 
 namespace tq {
 
@@ -103,7 +104,8 @@ void FreeglutBackend::open_window_and_run(int& argc, char** argv, const WindowOp
             "the display offers no double-buffered RGBA mode with a depth buffer");
     }
     glutCreateWindow(opening.title.c_str());
-    name_toolkit_window(opening.title);
+    // The toolkit sets only WM_NAME.
+    x11::name_window(toolkit_window(), opening.title);
     window_id_ = glXGetCurrentDrawable();
 
     glutDisplayFuncUcall([](void* p) { self(p).events_->display(); }, this);
@@ -150,28 +152,35 @@ void FreeglutBackend::redraw_timer() {
 
 void FreeglutBackend::set_title(const std::string& title) {
     glutSetWindowTitle(title.c_str());
-    name_toolkit_window(title);
+    x11::name_window(toolkit_window(), title);
 }
 
+// The toolkit already sets WM_CLIENT_MACHINE, which goes with _NET_WM_PID. It maps the window
+// as it creates it, so these come just after the map: docks and task lists follow a later
+// WM_CLASS, but a window manager that reads it only when it takes the window on (openbox's
+// per-application rules) does not see it.
 void FreeglutBackend::identify(const WindowDesktopIdentity& identity) {
-    identify_toolkit_window(identity);
+    x11::identify_window(toolkit_window(), identity);
 }
 
 void FreeglutBackend::request_redraw() { glutPostRedisplay(); }
 
 void FreeglutBackend::reshape(int width, int height) { glutReshapeWindow(width, height); }
 
+// Without a window manager the toolkit's own switch will not do: it sizes the window to the
+// screen as it was when the toolkit started, and takes the window's position for a frame
+// border, shifting the window off the corner by it.
 void FreeglutBackend::enter_fullscreen() {
-    if (toolkit_window_unmanaged()) {
-        fill_screen_with_toolkit_window();
+    if (x11::window_unmanaged(toolkit_window())) {
+        x11::fill_screen_with_window(toolkit_window());
     } else {
         glutFullScreen();
     }
 }
 
 bool FreeglutBackend::fit_fullscreen_to_screen() {
-    if (!toolkit_window_unmanaged()) return false;
-    fill_screen_with_toolkit_window();
+    if (!x11::window_unmanaged(toolkit_window())) return false;
+    x11::fill_screen_with_window(toolkit_window());
     return true;
 }
 
@@ -187,7 +196,7 @@ void FreeglutBackend::present_whole() {
 }
 
 bool FreeglutBackend::can_present_region() {
-    if (!region_presenter_) region_presenter_ = RegionPresenter::for_current_context();
+    if (!region_presenter_) region_presenter_ = x11::RegionPresenter::for_current_context();
     return region_presenter_->can_present();
 }
 

@@ -1,8 +1,9 @@
 // The window through freeglut on X11, with GLX: the toolkit's window, its event loop and its
 // key numbers; what freeglut does not report (the close button kept from it, Pause and Break,
 // the focus, exposures, the screen's size) comes from the window hook on its X connection
-// (toolkit_window_hook.h), and a region is shown with GLX_MESA_copy_sub_buffer where the GL
-// offers it (region_present.h).
+// (toolkit_window_hook.h); the window's properties for desktops, and a region shown with
+// GLX_MESA_copy_sub_buffer where the GL offers it, are what every X11 backend shares
+// (runtime/window/x11/).
 //
 // THREADING: main thread only, as window_backend.h says. freeglut keeps its state in globals:
 // one backend per process.
@@ -13,8 +14,8 @@
 #include <string>
 
 #include "runtime/window/freeglut/drawing_size_hold.h"
-#include "runtime/window/freeglut/region_present.h"
 #include "runtime/window/window_backend.h"
+#include "runtime/window/x11/region_present.h"
 
 namespace tq::freeglut {
 
@@ -49,7 +50,7 @@ class FreeglutBackend : public WindowBackend {
     WindowEvents* events_ = nullptr;
     std::uint64_t window_id_ = 0;
     // Looked up at the first drawing, when the window's context is current.
-    std::optional<RegionPresenter> region_presenter_;
+    std::optional<x11::RegionPresenter> region_presenter_;
     DrawingSizeHold drawing_size_;
 };
 

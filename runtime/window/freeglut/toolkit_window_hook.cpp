@@ -1,17 +1,13 @@
 #include "runtime/window/freeglut/toolkit_window_hook.h"
 
 #include <GL/glx.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <string>
-#include <vector>
 
 #include "runtime/platform/x11_modifier_keys.h"
 
@@ -279,82 +275,6 @@ ToolkitScreenSize toolkit_screen_size() {
     return {installed_hook->screen_width, installed_hook->screen_height};
 }
 
-void name_toolkit_window(std::string_view title) {
-    Display* display = glXGetCurrentDisplay();
-    const Window window = glXGetCurrentDrawable();
-    if (display == nullptr || window == None) return;
-    std::string utf8;
-    for (const char c : title) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8 += c;
-        } else {
-            utf8 += static_cast<char>(0xC0 | (byte >> 6));
-            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
-                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()),
-                    static_cast<int>(utf8.size()));
-}
-
-void identify_toolkit_window(const WindowDesktopIdentity& identity) {
-    Display* display = glXGetCurrentDisplay();
-    const Window window = glXGetCurrentDrawable();
-    if (display == nullptr || window == None) return;
-    std::string instance(identity.instance);
-    std::string class_name(identity.class_name);
-    XClassHint hint{instance.data(), class_name.data()};
-    XSetClassHint(display, window, &hint);
-    // Xlib takes 32-bit items as longs.
-    const long pid = getpid();
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-    const std::vector<long> icon(identity.icon.begin(), identity.icon.end());
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
-                    static_cast<int>(icon.size()));
-}
-
-bool toolkit_window_unmanaged() {
-    Display* display = glXGetCurrentDisplay();
-    const Window window = glXGetCurrentDrawable();
-    if (display == nullptr || window == None) return false;
-    Window root = None, parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
-    if (children != nullptr) XFree(children);
-    // A window manager either reparents the window into its frame or announces itself.
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (parent != root) return false;
-    if (check == None) return true;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, bytes_after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &items,
-                       &bytes_after, &data);
-    if (data != nullptr) XFree(data);
-    return items == 0;
-}
-
-void fill_screen_with_toolkit_window() {
-    Display* display = glXGetCurrentDisplay();
-    const Window window = glXGetCurrentDrawable();
-    if (display == nullptr || window == None) return;
-    // Asked of the server: the connection's own figures for the screen stay those it had when
-    // it was opened.
-    Window root = None;
-    int x = 0, y = 0;
-    unsigned int width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border,
-                      &depth)) {
-        return;
-    }
-    XMoveResizeWindow(display, window, 0, 0, width, height);
-    XFlush(display);
-}
+x11::XWindow toolkit_window() { return {glXGetCurrentDisplay(), glXGetCurrentDrawable()}; }
 
 }  // namespace tq::freeglut

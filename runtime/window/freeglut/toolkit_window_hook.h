@@ -14,10 +14,9 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
 
 #include "runtime/platform/x11_keyboard_state.h"
-#include "runtime/window/window_backend.h"
+#include "runtime/window/x11/window_properties.h"
 
 namespace tq::freeglut {
 
@@ -54,27 +53,8 @@ struct ToolkitScreenSize {
 // change of it the hook was told of. 0x0 without the hook. Main thread.
 ToolkitScreenSize toolkit_screen_size();
 
-// Names the toolkit's window in _NET_WM_NAME as well, in UTF-8, as desktop programs do; the
-// toolkit sets only WM_NAME, whose bytes are Latin-1, as `title`'s are taken to be. Main
-// thread, with the toolkit's context current.
-void name_toolkit_window(std::string_view title);
-
-// Sets WM_CLASS, _NET_WM_PID (the toolkit already sets WM_CLIENT_MACHINE, which goes with
-// it) and _NET_WM_ICON on the toolkit's window. The toolkit maps the window as it creates
-// it, so these come just after the map: docks and task lists follow a later WM_CLASS, but a
-// window manager that reads it only when it takes the window on (openbox's per-application
-// rules) does not see it. Main thread, with the toolkit's context current.
-void identify_toolkit_window(const WindowDesktopIdentity& identity);
-
-// True when no window manager looks after the toolkit's window. Main thread, with the
-// toolkit's context current.
-bool toolkit_window_unmanaged();
-
-// Full screen without a window manager: the toolkit's window at the screen's corner and of
-// the screen's size as it is now. The toolkit's own switch will not do: it sizes the window
-// to the screen as it was when the toolkit started, and takes the window's position for a
-// frame border, shifting the window off the corner by it. Main thread, with the toolkit's
-// context current.
-void fill_screen_with_toolkit_window();
+// The toolkit's window and its X connection: the current context's drawable. Main thread,
+// with the toolkit's context current.
+x11::XWindow toolkit_window();
 
 }  // namespace tq::freeglut

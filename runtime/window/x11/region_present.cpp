@@ -1,11 +1,11 @@
-#include "runtime/window/freeglut/region_present.h"
+#include "runtime/window/x11/region_present.h"
 
 #include <GL/glx.h>
 
 #include <cstring>
 #include <type_traits>
 
-namespace tq::freeglut {
+namespace tq::x11 {
 
 static_assert(std::is_same_v<GLXDrawable, unsigned long>);
 
@@ -23,4 +23,4 @@ RegionPresenter RegionPresenter::for_current_context() {
     return p;
 }
 
-}  // namespace tq::freeglut
+}  // namespace tq::x11

@@ -1,14 +1,14 @@
-// Showing only part of a drawing: the toolkit's window is double-buffered, and swapping
+// Showing only part of a drawing on a GLX window: the window is double-buffered, and swapping
 // shows the whole back buffer; where the GL offers it (GLX_MESA_copy_sub_buffer) a rectangle
 // of the back buffer can be copied to the window instead, which is all an animation that
 // changes a small part of the picture needs.
 //
-// THREADING: main thread, with the toolkit's context current.
+// THREADING: the thread whose GL context is the window's, with it current.
 #pragma once
 
 struct _XDisplay;  // Xlib's Display, kept out of the includers' names
 
-namespace tq::freeglut {
+namespace tq::x11 {
 
 class RegionPresenter {
   public:
@@ -32,4 +32,4 @@ class RegionPresenter {
     CopySubBuffer copy_ = nullptr;
 };
 
-}  // namespace tq::freeglut
+}  // namespace tq::x11
