@@ -31,7 +31,7 @@
 #include "runtime/input/keyboard.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dialogs.h"
-#include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/platform/keyboard_state.h"
 #include "runtime/screen/display_handshake.h"
 #include "runtime/screen/line_drawing.h"
 #include "runtime/screen/screen.h"

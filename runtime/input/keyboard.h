@@ -23,7 +23,7 @@
 
 #include "runtime/core/frame_state.h"
 #include "runtime/input/system_keys.h"
-#include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/platform/keyboard_state.h"
 #include "runtime/window_model/window_settings.h"
 
 namespace tq {

@@ -7,7 +7,7 @@
 
 #include <X11/Xlib.h>
 
-#include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/platform/keyboard_state.h"
 
 namespace tq::platform {
 

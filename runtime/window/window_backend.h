@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/platform/keyboard_state.h"
 
 namespace tq {
 

@@ -13,7 +13,7 @@
 #include "runtime/core/process_exit.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/dialogs.h"
-#include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/platform/keyboard_state.h"
 #include "runtime/screen/screen.h"
 
 namespace tq::testing {

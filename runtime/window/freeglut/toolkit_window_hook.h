@@ -15,7 +15,7 @@
 
 #include <functional>
 
-#include "runtime/platform/x11_keyboard_state.h"
+#include "runtime/platform/keyboard_state.h"
 #include "runtime/window/x11/window_properties.h"
 
 namespace tq::freeglut {
