@@ -101,7 +101,7 @@ struct PresentationEvents : tq::WindowEvents {
     }
     void display() override { presentation.on_display(); }
     void reshaped(int width, int height) override { presentation.on_reshape(width, height); }
-    void redraw_timer() override { presentation.redisplay_timer(); }
+    void redisplay_timer() override { presentation.redisplay_timer(); }
     void key_down(std::int32_t) override {}
     void key_up(std::int32_t) override {}
     void close_requested() override {}

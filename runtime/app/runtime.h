@@ -71,7 +71,7 @@ class Runtime : private WindowEvents {
     void window_opened(int screen_width, int screen_height) override;
     void display() override { presentation_.on_display(); }
     void reshaped(int width, int height) override { presentation_.on_reshape(width, height); }
-    void redraw_timer() override { presentation_.redisplay_timer(); }
+    void redisplay_timer() override { presentation_.redisplay_timer(); }
     void key_down(std::int32_t code) override { core_.keyboard.key_down(code); }
     void key_up(std::int32_t code) override { core_.keyboard.key_up(code); }
     void close_requested() override { core_.state.close_request.fetch_or(CLOSE_BUTTON); }

@@ -6,7 +6,7 @@
 //
 // THREADING: everything here runs on the main thread. open_window_and_run is start-up's
 // last step and never returns; the backend's events then call window_opened, on_display,
-// on_reshape, the redraw timer and the rest. Frames arrive from the display loop through
+// on_reshape, the redisplay timer and the rest. Frames arrive from the display loop through
 // FramePool; full-screen requests and the title from the program thread through
 // WindowSettings.
 #pragma once

@@ -19,7 +19,7 @@
 
 namespace tq {
 
-// The redraw timer's cadence: first REDISPLAY_FIRST_DELAY_MS after the window opens, then
+// The redisplay timer's cadence: first REDISPLAY_FIRST_DELAY_MS after the window opens, then
 // every 1/REDISPLAY_RATE s.
 inline constexpr double REDISPLAY_RATE = 60.0;
 inline constexpr int REDISPLAY_FIRST_DELAY_MS = 8;
@@ -72,7 +72,7 @@ class WindowEvents {
     // The window's drawable size is now width x height.
     virtual void reshaped(int width, int height) = 0;
     // At the cadence of REDISPLAY_RATE.
-    virtual void redraw_timer() = 0;
+    virtual void redisplay_timer() = 0;
     // A key by the runtime's own code (the codes Keyboard takes: characters, scan code x 256,
     // KEY_LEFT_SHIFT and the other 100300s, KEY_PAUSE, KEY_BREAK).
     virtual void key_down(std::int32_t code) = 0;

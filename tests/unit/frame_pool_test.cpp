@@ -89,7 +89,7 @@ TEST(FramePool, TheWindowShowsTheNewestReadyFrameAndFreesTheOneItShowedBefore) {
 }
 
 TEST(FramePool, OnlyAFrameNewerThanTheShownOneAsksForADrawing) {
-    // Guards against the redraw timer asking for a drawing at every tick while a ready frame
+    // Guards against the redisplay timer asking for a drawing at every tick while a ready frame
     // older than the shown one waits for the display loop to reuse it: a still picture must
     // cost nothing.
     const std::pair<const char*, bool> cases[] = {

@@ -20,7 +20,7 @@ namespace tq::model {
 
 namespace {
 
-// The redraw timer's period.
+// The redisplay timer's period.
 constexpr std::int64_t REDISPLAY_INTERVAL_US = static_cast<std::int64_t>(1e6 / REDISPLAY_RATE);
 
 // ---------------------------------------------------------------------------------------
@@ -295,7 +295,7 @@ struct HandOver::Model {
     PictureBook book;
     MirroredWindow window;
     ProgramSide program;
-    // The main thread's clock, moved on by the redraw timer's ticks.
+    // The main thread's clock, moved on by the redisplay timer's ticks.
     testing::SettableClock clock;
     Presentation presentation{core.state, core.frames, core.window,         core.dialogs,
                               window,     window,      core.shown_pictures, clock};
@@ -303,7 +303,7 @@ struct HandOver::Model {
 
     // Uncovered parts the window system has not told the presentation of yet.
     int exposes_untold = 0;
-    // The latency over display steps (lockstep): ticks of the redraw timer since the last
+    // The latency over display steps (lockstep): ticks of the redisplay timer since the last
     // display step, whether anything excused the window from keeping up meanwhile, the
     // newest picture at that step, and the display steps since the window last caught up.
     int ticks_since_step = 0;
@@ -393,7 +393,7 @@ void HandOver::Model::program_step() {
         if (steps_behind >= 3) {
             failures.fail("picture " + std::to_string(newest_at_step) +
                           " not on screen three display steps after it was finished, though "
-                          "the redraw timer ran in each; the window shows picture " +
+                          "the redisplay timer ran in each; the window shows picture " +
                           std::to_string(window.shown_picture()));
         }
     }

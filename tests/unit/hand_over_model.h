@@ -45,7 +45,7 @@ class HandOver {
     // One random action of the program: a stroke, a clear, a palette entry, a mode change, a
     // page kept in the raised part, a full-screen request, or a display step.
     void program_step();
-    // One random event of the main thread: the redraw timer, a display, the manager's answer
+    // One random event of the main thread: the redisplay timer, a display, the manager's answer
     // to a resize, an uncovered part of the window, a new screen size, Alt+Enter, Pause.
     void window_step();
 

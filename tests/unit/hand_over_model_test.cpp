@@ -1,12 +1,12 @@
 // The hand-over of pictures from the display step to the window, against an adversary: the
-// program side (the program's drawing and the display step) and the window side (the redraw
-// timer, on_display and the toolkit's events) run at random speeds. The program draws,
-// clears the page, changes the palette and the mode, keeps pages of the raised part and asks
-// for full screen; the window side skips, stalls and draws late, the manager answers resizes
-// late, other windows uncover parts of ours, the screen changes size, Alt+Enter steps the
-// presentation modes and Pause holds the drawing. The real DisplayStep, FramePool and
-// Presentation run; below them a double of the GL and of the window keeps a mirror of what the
-// texture holds, what is drawn and what the window shows, and every upload, drawing and
+// program side (the program's drawing and the display step) and the window side (the
+// redisplay timer, on_display and the toolkit's events) run at random speeds. The program
+// draws, clears the page, changes the palette and the screen mode, keeps pages of the raised
+// part and asks for full screen; the window side skips, stalls and draws late, the manager
+// answers resizes late, other windows uncover parts of ours, the screen changes size,
+// Alt+Enter steps the presentation modes and Pause holds the drawing. The real DisplayStep,
+// FramePool and Presentation run; below them a double of the GL and of the window keeps a mirror of
+// what the texture holds, what is drawn and what the window shows, and every upload, drawing and
 // present acts on it.
 //
 // Checked against the pages the program made (hand_over_model.h): the window shows exactly

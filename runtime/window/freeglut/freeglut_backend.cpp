@@ -110,7 +110,7 @@ void FreeglutBackend::open_window_and_run(int& argc, char** argv, const WindowOp
 
     glutDisplayFuncUcall([](void* p) { self(p).events_->display(); }, this);
     glutTimerFuncUcall(
-        REDISPLAY_FIRST_DELAY_MS, [](int, void* p) { self(p).redraw_timer(); }, 0, this);
+        REDISPLAY_FIRST_DELAY_MS, [](int, void* p) { self(p).redisplay_timer(); }, 0, this);
     register_key_callbacks(events);
     glutReshapeFuncUcall([](int w, int h, void* p) { self(p).events_->reshaped(w, h); }, this);
 
@@ -141,13 +141,14 @@ void FreeglutBackend::open_window_and_run(int& argc, char** argv, const WindowOp
     for (;;) platform::sleep_ms(100);
 }
 
-void FreeglutBackend::redraw_timer() {
-    events_->redraw_timer();
+void FreeglutBackend::redisplay_timer() {
+    events_->redisplay_timer();
     // Re-armed for the whole interval: a sleep on the main thread here would only hold up its
     // key events and cost a system call each time.
     const int interval_ms = static_cast<int>(1000.0 / REDISPLAY_RATE);
     glutTimerFuncUcall(
-        static_cast<unsigned>(interval_ms), [](int, void* p) { self(p).redraw_timer(); }, 0, this);
+        static_cast<unsigned>(interval_ms), [](int, void* p) { self(p).redisplay_timer(); }, 0,
+        this);
 }
 
 void FreeglutBackend::set_title(const std::string& title) {

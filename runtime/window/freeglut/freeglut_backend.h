@@ -45,7 +45,7 @@ class FreeglutBackend : public WindowBackend {
 
   private:
     // The toolkit's timer: hands the event on and arms the next.
-    void redraw_timer();
+    void redisplay_timer();
 
     WindowEvents* events_ = nullptr;
     std::uint64_t window_id_ = 0;
