@@ -1,5 +1,6 @@
 #include "runtime/app/program_end.h"
 
+#include "runtime/core/not_reached.h"
 #include "runtime/platform/process.h"
 
 namespace tq {
@@ -17,8 +18,7 @@ void ProgramEnd::end_program() {
     // Keys typed before the prompt do not answer it.
     while (!keyboard_.key_queue_read().empty()) platform::sleep_ms(0);
     state_.auto_display.store(1);
-    // The thread ends inside the loop: [[noreturn]] does not carry through the virtual call,
-    // so nothing may follow the loop for the compiler to think reachable.
+    // The thread ends inside the loop.
     for (;;) {
         platform::sleep_ms(END_PROMPT_POLL_MS);
         if (state_.stop_request.load() != 0) exit_.end_program_thread();
@@ -29,8 +29,8 @@ void ProgramEnd::end_program() {
 void ProgramEnd::end_without_prompt() {
     state_.auto_display.store(1);
     state_.end_request.store(1);
-    // The call never returns, but [[noreturn]] does not carry through it (see above).
-    for (;;) exit_.end_program_thread();
+    exit_.end_program_thread();
+    not_reached();
 }
 
 }  // namespace tq

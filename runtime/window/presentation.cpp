@@ -1,10 +1,10 @@
 #include "runtime/window/presentation.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 #include "runtime/core/alerts.h"
+#include "runtime/core/not_reached.h"
 #include "runtime/platform/clock.h"
 
 namespace tq {
@@ -27,9 +27,7 @@ void Presentation::open_window_and_run(int& argc, char** argv, WindowEvents& eve
     window_.open_window_and_run(
         argc, argv, {settings_.title_for_new_window(), STARTUP_WINDOW_WIDTH, STARTUP_WINDOW_HEIGHT},
         events);
-    // Never reached: the backend's loop does not return, which a virtual call does not tell
-    // the compiler.
-    std::abort();
+    not_reached();
 }
 
 void Presentation::window_opened(int screen_width, int screen_height) {
