@@ -89,7 +89,7 @@ void Presentation::on_display() {
     const DisplayFrame& frame = frames_.frame(choice.index);
     // A frame taken but not drawn is still new to the window.
     const bool new_frame = choice.newly_shown || frame_undrawn_;
-    // A picture placed otherwise than the one the window shows (another mode, smoothing, or
+    // A picture placed otherwise than the one the window shows (another presentation mode or
     // window size) cannot be shown a region at a time.
     const bool window_changed =
         fit_window(frame) || redraw_needed_ || place(frame) != shown_placement_;
