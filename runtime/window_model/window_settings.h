@@ -27,12 +27,13 @@
 
 namespace tq {
 
-// A full-screen mode is a value here, a row of FULLSCREEN_MODES and a row for each smoothing
-// in the Alt+Enter cycle's table (window_settings.cpp); both tables are sized by the count,
-// which follows the last mode, and a row left out does not build.
-enum class FullscreenMode : std::int32_t { off, stretch, square };
+// A full-screen mode is a value here, before `count`, which is no mode but their number; a row
+// of FULLSCREEN_MODES; and a row for each smoothing in the Alt+Enter cycle's table
+// (window_settings.cpp). Both tables are sized by the number, and a row left out does not
+// build.
+enum class FullscreenMode : std::int32_t { off, stretch, square, count };
 inline constexpr std::size_t FULLSCREEN_MODE_COUNT =
-    static_cast<std::size_t>(FullscreenMode::square) + 1;
+    static_cast<std::size_t>(FullscreenMode::count);
 constexpr std::size_t index_of(FullscreenMode mode) { return static_cast<std::size_t>(mode); }
 // A change of FullscreenMode waiting for the main thread, or none.
 enum class FullscreenRequest : std::int32_t { none = -1, off, stretch, square };
