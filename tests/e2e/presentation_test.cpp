@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -178,9 +179,18 @@ TEST_P(PresentationTest, DrawingTheChangedPartShowsWhatDrawingEverythingShows) {
     EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
 }
 
-// Whether the program's drawings after a key were all of the whole window.
-bool drawn_whole_after_a_key(XSession& x) {
-    x.rects_drawn();
+// What the program drew into the window after a key, as the server reported it.
+std::vector<ScreenRect> drawn_after_a_key(XSession& x) {
+    // What a window change still has to draw comes first: the whole picture that a compositing
+    // manager's end, uncovering the window, asks for would otherwise take the key's picture in.
+    const auto still_since = [&] {
+        auto since = std::chrono::steady_clock::now();
+        return [&x, since]() mutable {
+            if (!x.rects_drawn().empty()) since = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - since >= STEADY_FOR;
+        };
+    };
+    EXPECT_TRUE(wait_until(still_since(), CHANGE_BOUND, POLL)) << "the window never stood still";
     x.press_key(XK_space);
     std::vector<ScreenRect> drawn;
     const auto collect = [&] {
@@ -193,9 +203,21 @@ bool drawn_whole_after_a_key(XSession& x) {
     std::this_thread::sleep_for(STEADY_FOR);
     collect();
     EXPECT_FALSE(drawn.empty()) << "the key's picture drew nothing";
+    return drawn;
+}
+
+bool all_whole(const std::vector<ScreenRect>& drawn) {
     return std::all_of(drawn.begin(), drawn.end(), [](const ScreenRect& r) {
         return r.x == 0 && r.y == 0 && r.width == SCREEN_WIDTH && r.height == SCREEN_HEIGHT;
     });
+}
+
+std::string listed(const std::vector<ScreenRect>& drawn) {
+    std::ostringstream out;
+    out << "drawn:";
+    for (const ScreenRect& r : drawn)
+        out << ' ' << r.width << 'x' << r.height << '+' << r.x << '+' << r.y;
+    return out.str();
 }
 
 // Guards the change of compositing while the program runs: a compositing manager started
@@ -207,15 +229,18 @@ TEST(CompositingChangeTest, AManagerStartedLaterIsGivenWholePictures) {
     ASSERT_TRUE(wait_until([&] { return program.window_covers_screen(); }, FULL_SCREEN_BOUND));
     program.x.give_focus(program.window);
     program.x.watch_drawing(program.window);
-    EXPECT_FALSE(drawn_whole_after_a_key(program.x)) << "without a compositing manager";
+    std::vector<ScreenRect> drawn = drawn_after_a_key(program.x);
+    EXPECT_FALSE(all_whole(drawn)) << "without a compositing manager; " << listed(drawn);
     {
         const Compositor compositor(program.server->display_name(), CompositorKind::xcompmgr);
-        EXPECT_TRUE(drawn_whole_after_a_key(program.x)) << "under the compositing manager";
+        drawn = drawn_after_a_key(program.x);
+        EXPECT_TRUE(all_whole(drawn)) << "under the compositing manager; " << listed(drawn);
     }
     ASSERT_TRUE(
         wait_until([&] { return !compositing(program.server->display_name()); }, CHANGE_BOUND))
         << "the compositing manager never let go of the screen";
-    EXPECT_FALSE(drawn_whole_after_a_key(program.x)) << "once the compositing manager is gone";
+    drawn = drawn_after_a_key(program.x);
+    EXPECT_FALSE(all_whole(drawn)) << "once the compositing manager is gone; " << listed(drawn);
     EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
 }
 
