@@ -33,8 +33,13 @@ using Clock = std::chrono::steady_clock;
 
 // Weston's output fills the test's screen; it draws the pointer over the picture, so the
 // pointer waits at the output's bottom-right corner, where only its tip shows, and the page
-// pixels under the tip are not compared.
+// pixels under the tip are not compared. Now and then Weston never takes the pointer on (about
+// 1 run in 6 beside two busy processes), and its own arrow stays in the top-left corner,
+// whatever the test's server's pointer does: the page pixels under it are not compared either.
+// Weston's frames lie far from both corners.
 constexpr int POINTER_TIP = 4;
+constexpr int RESTING_ARROW_WIDTH = 12;
+constexpr int RESTING_ARROW_HEIGHT = 16;
 constexpr int CYCLES = 6;
 // Alt+Enter steps from the program's stretch to windowed in four, and back in one.
 constexpr int STEPS_TO_WINDOWED = 4;
@@ -57,6 +62,9 @@ PagePicture diagonal_page() {
 bool shows(PagePicture shown, const PagePicture& page) {
     for (int y = PAGE_HEIGHT - POINTER_TIP; y < PAGE_HEIGHT; ++y) {
         for (int x = PAGE_WIDTH - POINTER_TIP; x < PAGE_WIDTH; ++x) shown.at(x, y) = page.at(x, y);
+    }
+    for (int y = 0; y < RESTING_ARROW_HEIGHT; ++y) {
+        for (int x = 0; x < RESTING_ARROW_WIDTH; ++x) shown.at(x, y) = page.at(x, y);
     }
     return shown == page;
 }
