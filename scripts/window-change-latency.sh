@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Repeats the end-to-end tests that time a window change, and prints the median and worst of
-# all the times they measured: from a change of the screen's size with no window manager to
-# the whole page placed right (Xorg's dummy driver, up to 3840x2160), and from Alt+Enter
-# under xfwm4 on two monitors to the page filling the monitor.
+# all the times they measured: from the server's answer to a change of the screen's size with
+# no window manager to the whole page placed right (Xorg's dummy driver, up to 3840x2160), and
+# from Alt+Enter under xfwm4 on two monitors to the page filling the monitor.
 #
 # Usage: scripts/window-change-latency.sh [RUNS] [BUILD_FOLDER]   (5 and build/test unless given)
 set -euo pipefail
@@ -22,7 +22,7 @@ screen=$(mktemp) monitor=$(mktemp)
 trap 'rm -f "$screen" "$monitor"' EXIT
 for ((i = 1; i <= runs; ++i)); do
     "$tests" --gtest_filter='LargeScreenSizeTest.*' |
-        sed -n 's/.*the page placed right \([0-9]*\) ms after the change.*/\1/p' >>"$screen"
+        sed -n 's/.*the page placed right \([0-9]*\) ms after the server.*/\1/p' >>"$screen"
     "$tests" --gtest_filter='TwoMonitorsTest.*' |
         sed -n 's/.*the page filled the monitor \([0-9]*\) ms after Alt+Enter.*/\1/p' >>"$monitor"
 done

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/diagonal_on_screen.h"
+#include "tests/e2e/page_picture.h"
 #include "tests/e2e/rig/program_on_screen.h"
 #include "tests/e2e/rig/wait.h"
 #include "tests/e2e/rig/xorg_server.h"
@@ -29,7 +30,6 @@ using std::chrono::milliseconds;
 // Xvfb starts at the largest size it allows.
 constexpr int START_WIDTH = 1920;
 constexpr int START_HEIGHT = 1080;
-constexpr int PAGE_WIDTH = 640;
 constexpr milliseconds FIRST_PICTURE_BOUND = answer_bound(milliseconds{10000});
 constexpr milliseconds FIT_BOUND = answer_bound(milliseconds{3000});
 // A picture that fits once must still fit in the screenshots after it: a window fitted and
@@ -95,6 +95,22 @@ void expect_fills(ProgramOnScreen& program, FullscreenMode mode, milliseconds bo
     EXPECT_TRUE(f.fills()) << "screen " << describe(f.screen) << ", window " << describe(f.window)
                            << "; diagonal shown " << describe(f.shown) << ", placed "
                            << describe(f.placed) << "; " << f.edges_wrong;
+}
+
+// Whether a few pixels that only the whole page stretched over `screen` shows are right: the
+// four corners in the frame's colour and the middle of the diagonal. Cheap enough to time a
+// change by: one screenshot of 3840x2160 took up to 3 s of two busy processors, and would have
+// timed itself.
+bool stretched_page_probed(XSession& x, const ScreenRect& screen) {
+    const auto pixel = [&](int px, int py) { return x.read_screen({px, py, 1, 1}).at(px, py); };
+    const int right = screen.x + screen.width - 1;
+    const int bottom = screen.y + screen.height - 1;
+    // The page's pixel (319, 149) lies on the diagonal (diagonal_program.cpp).
+    const int middle_x = screen.x + static_cast<int>((319 + 0.5) * screen.width / PAGE_WIDTH);
+    const int middle_y = screen.y + static_cast<int>((149 + 0.5) * screen.height / PAGE_HEIGHT);
+    return pixel(screen.x, screen.y) == LIGHT_GREEN && pixel(right, screen.y) == LIGHT_GREEN &&
+           pixel(screen.x, bottom) == LIGHT_GREEN && pixel(right, bottom) == LIGHT_GREEN &&
+           pixel(middle_x, middle_y) == WHITE;
 }
 
 // Guards against a full-screen window left at the screen's old size when the screen shrinks
@@ -170,16 +186,28 @@ TEST(LargeScreenSizeTest, TheWholePageIsPlacedSoonAfterEachChange) {
             std::optional<Clock::time_point> filled_at;
             const Clock::time_point changed = Clock::now();
             program.x.set_screen_size(size.width, size.height);
+            // The server has the new size, and has told the program.
+            const Clock::time_point answered = Clock::now();
+            const ScreenRect screen{0, 0, size.width, size.height};
+            const bool probed = wait_until([&] { return stretched_page_probed(program.x, screen); },
+                                           FIT_BOUND, milliseconds{5});
+            const Clock::time_point probed_at = Clock::now();
+            // The whole screen, as it then stays.
             expect_fills(program, FullscreenMode::stretch, FIT_BOUND, &filled_at);
             if (!filled_at) return;
-            const auto took = std::chrono::duration_cast<milliseconds>(*filled_at - changed);
+            ASSERT_TRUE(probed) << "the page filled the screen, but its corners or its diagonal "
+                                   "never showed where the probe looks";
+            const auto took = std::chrono::duration_cast<milliseconds>(probed_at - answered);
             std::cout << "screen " << size.width << "x" << size.height << ": the page placed right "
-                      << took.count() << " ms after the change\n";
+                      << took.count() << " ms after the server's answer ("
+                      << std::chrono::duration_cast<milliseconds>(answered - changed).count()
+                      << " ms the change itself took)\n";
             latencies.push_back(took);
         }
     }
     std::sort(latencies.begin(), latencies.end());
-    std::cout << "from a change of the screen's size to the page placed right, over "
+    std::cout << "from the server's answer to a change of the screen's size to the page placed "
+                 "right, over "
               << latencies.size() << " changes: median " << latencies[latencies.size() / 2].count()
               << " ms, worst " << latencies.back().count() << " ms\n";
 }
