@@ -15,7 +15,10 @@ DrawPlan plan_drawing(const DrawSituation& s) {
     // The window must show the base picture, and nothing else may have changed it.
     const bool region_show = region_upload && !s.window_changed && s.window_is_current &&
                              s.regions_presentable && !s.composited;
-    if (s.paused) {
+    // Pause holds back new pictures, not the window's own: uncovered or changed, the window
+    // would show what another window left there, or parts of two drawings, until the pause
+    // ends.
+    if (s.paused && !s.window_changed) {
         plan.show = Show::nothing;
     } else {
         plan.show = region_show ? Show::changed_region : Show::whole;

@@ -244,6 +244,34 @@ TEST(CompositingChangeTest, AManagerStartedLaterIsGivenWholePictures) {
     EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
 }
 
+// Guards against a window uncovered while the program is paused keeping what the other window
+// left there until the pause ends: Pause holds back new pictures, not the window's own.
+TEST(PausedPresentationTest, AWindowUncoveredWhilePausedShowsThePictureAgain) {
+    ProgramOnScreen program(PICTURE_STEPS_PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
+    ASSERT_TRUE(wait_until([&] { return program.window_covers_screen(); }, FULL_SCREEN_BOUND));
+    program.x.give_focus(program.window);
+    program.x.press_key(XK_Pause);
+    const ScreenImage before = settled_screen(program.x, std::nullopt);
+    const ScreenRect middle{SCREEN_WIDTH / 4, SCREEN_HEIGHT / 4, SCREEN_WIDTH / 2,
+                            SCREEN_HEIGHT / 2};
+    const WindowId cover = program.x.cover(middle);
+    std::this_thread::sleep_for(COVERED_FOR);
+    program.x.destroy_window(cover);
+    ScreenImage after = whole_screen(program.x);
+    const bool shown_again =
+        wait_until([&] { return pixels_unlike(after = whole_screen(program.x), before) == 0; },
+                   CHANGE_BOUND, POLL);
+    if (!shown_again) {
+        save_ppm(before, "paused-before.ppm");
+        save_ppm(after, "paused-after.ppm");
+    }
+    EXPECT_TRUE(shown_again) << pixels_unlike(after, before)
+                             << " pixels unlike the picture before the cover; both saved";
+    // Paused, not ended.
+    EXPECT_TRUE(program.run.wait_exit(milliseconds{0}).running());
+    EXPECT_EQ(sanitizer_report(program.run.stderr_text()), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, PresentationTest,
                          ::testing::Values(CompositingCase{"plain", Compositing::none},
                                            CompositingCase{"xcompmgr", Compositing::xcompmgr},

@@ -66,6 +66,12 @@ TEST(PlanDrawing, Rules) {
              s.window_is_current = false;
          }),
          {true, Upload::changed_region, Show::nothing}},
+        {"while paused, a window changed or uncovered is shown whole",
+         with([](DrawSituation& s) {
+             s.paused = true;
+             s.window_changed = true;
+         }),
+         {true, Upload::nothing, Show::whole}},
         {"while paused, a held drawing stays held",
          with([](DrawSituation& s) {
              s.paused = true;
@@ -89,7 +95,7 @@ TEST(PlanDrawing, Rules) {
 
 // Guards the conditions behind partial work over every situation: a region shown where the
 // window does not hold the rest, a region uploaded onto a texture that lacks the base, a
-// picture shown during a pause, a change or a held drawing that is never shown.
+// new picture shown during a pause, a change or a held drawing that is never shown.
 TEST(PlanDrawing, FullMatrix) {
     for (unsigned bits = 0; bits < 256; ++bits) {
         DrawSituation s;
@@ -108,7 +114,7 @@ TEST(PlanDrawing, FullMatrix) {
             s.new_frame || s.window_changed || !s.texture_exists || !s.window_is_current;
         EXPECT_EQ(plan.draw, something_to_show && !(s.paused && !s.new_frame && !s.window_changed &&
                                                     s.texture_exists));
-        if (s.paused) {
+        if (s.paused && !s.window_changed) {
             EXPECT_EQ(plan.show, Show::nothing);
         } else if (plan.draw) {
             EXPECT_NE(plan.show, Show::nothing);

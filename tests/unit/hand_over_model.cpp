@@ -321,12 +321,17 @@ void HandOver::Model::display() {
     bool nothing_finished = true;
     for (const DisplayFrame& f : core.frames.all_frames())
         nothing_finished = nothing_finished && f.state.load() != FrameStatus::shown;
-    if (paused || window.drawing_excused() || nothing_finished) {
+    if (window.drawing_excused() || nothing_finished) {
         latency_excused = true;
         return;
     }
+    // Pause holds back new pictures, not a changed window's.
     if (window.awaiting_redraw_after_change()) {
         failures.fail("on_display after a window change left part of the window undrawn");
+        return;
+    }
+    if (paused) {
+        latency_excused = true;
         return;
     }
     if (!window.shows_at_least(newest_before)) {
