@@ -124,6 +124,21 @@ struct Tally {
     }
 };
 
+// Waits for the title, presses the key that starts the run, and waits for the run's own
+// pictures: not merely another picture than the title's first, since under load the screen
+// changed within the title before the key took, and a watch then counted the title as a
+// wrong picture.
+void start_run_from_title(ProgramOnScreen& program, const std::vector<CubeDrawing>& drawings) {
+    EXPECT_TRUE(wait_until(
+        [&] { return lit_pixels(read_page(program.x)).colours.size() == 3; },  // its three lines
+        TITLE_BOUND, milliseconds{50}));
+    program.x.give_focus(program.window);
+    program.x.press_key(XK_space);
+    ASSERT_TRUE(wait_until([&] { return classify(read_page(program.x), drawings) != Shown::wrong; },
+                           TITLE_BOUND))
+        << "the run did not start";
+}
+
 Tally watch_animation(ProgramOnScreen& program, const std::vector<CubeDrawing>& drawings,
                       const char* name) {
     Tally tally;
@@ -177,20 +192,7 @@ void expect_cube_shown(const Tally& tally, const char* when) {
 TEST(AnimationTest, TheWholeCubeIsOnScreenInNearlyEveryPictureAlsoAfterAPause) {
     const std::vector<CubeDrawing> drawings = reference_drawings();
     ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT);
-    const PagePicture title = [&] {
-        PagePicture page;
-        EXPECT_TRUE(wait_until(
-            [&] {
-                page = read_page(program.x);
-                return lit_pixels(page).colours.size() == 3;  // the three lines of the title
-            },
-            TITLE_BOUND, milliseconds{50}));
-        return page;
-    }();
-    program.x.give_focus(program.window);
-    program.x.press_key(XK_space);
-    ASSERT_TRUE(wait_until([&] { return !(read_page(program.x) == title); }, TITLE_BOUND))
-        << "the run did not start";
+    ASSERT_NO_FATAL_FAILURE(start_run_from_title(program, drawings));
 
     expect_cube_shown(watch_animation(program, drawings, "before-pause"), "before-pause");
 
@@ -254,20 +256,7 @@ TEST(AnimationTest, UnderAScreenGrabberAndMemoryChurnTheCubeNeverStandsStill) {
     const std::vector<CubeDrawing> drawings = reference_drawings();
     ProgramOnScreen program(PROGRAM_PATH, SCREEN_WIDTH, SCREEN_HEIGHT, {},
                             WindowManagement::openbox);
-    const PagePicture title = [&] {
-        PagePicture page;
-        EXPECT_TRUE(wait_until(
-            [&] {
-                page = read_page(program.x);
-                return lit_pixels(page).colours.size() == 3;
-            },
-            TITLE_BOUND, milliseconds{50}));
-        return page;
-    }();
-    program.x.give_focus(program.window);
-    program.x.press_key(XK_space);
-    ASSERT_TRUE(wait_until([&] { return !(read_page(program.x) == title); }, TITLE_BOUND))
-        << "the run did not start";
+    ASSERT_NO_FATAL_FAILURE(start_run_from_title(program, drawings));
 
     Tally tally;
     PagePicture last_cube;
