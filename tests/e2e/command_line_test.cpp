@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -374,7 +375,12 @@ TEST(CommandLineTest, UnattendedRunsToItsReportWithoutAKey) {
     const std::string report = program.run.stdout_text();
     const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
-    EXPECT_EQ(json.value("result", -1.0), std::stod(result->number_text)) << report;
+    // The screen keeps 15 or 16 significant digits of the result, the JSON every one: after
+    // midnight, when the timer's readings are small, the result needs 17.
+    const double printed = std::stod(result->number_text);
+    EXPECT_NEAR(json.value("result", -1.0), printed,
+                std::pow(10.0, std::floor(std::log10(std::abs(printed))) - 14))
+        << report;
     EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES) << report;
     expect_no_sanitizer_report(program.run);
 }
