@@ -39,13 +39,7 @@ ClosedStandardDescriptors hold_closed_standard_descriptors() {
 
 void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
 
-void sleep_ms(int ms) {
-    if (ms <= 0) {
-        std::this_thread::yield();
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void sleep_ms(int ms) { sleep_us(std::int64_t{ms} * 1000); }
 
 void sleep_us(std::int64_t us) {
     if (us <= 0) {

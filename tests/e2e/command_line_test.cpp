@@ -45,6 +45,13 @@ struct OptionCase {
     const char* in_stderr;
 };
 
+// How far the result the screen prints may lie from the report's: the screen keeps 15 or 16
+// significant digits, the JSON every one, and after midnight, when the timer's readings are
+// small, a result needs 17.
+double printed_result_slack(const std::string& printed) {
+    return std::pow(10.0, std::floor(std::log10(std::abs(std::stod(printed)))) - 14);
+}
+
 // Guards against options that open a window, need a display or end with the wrong status,
 // and an unknown option that is handed on silently instead of refused.
 TEST(CommandLineTest, HelpVersionAndBadOptionsAnswerWithoutADisplay) {
@@ -180,10 +187,7 @@ TEST(CommandLineTest, ACompletedRunReportsItsResultAsTheScreenShowsIt) {
         const std::string report = report_after_result(program, shown);
         const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
         ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
-        // To the 15 or 16 significant digits the screen keeps (after midnight a result has 17).
-        const double printed = std::stod(shown);
-        EXPECT_NEAR(json.value("result", -1.0), printed,
-                    std::pow(10.0, std::floor(std::log10(std::abs(printed))) - 14))
+        EXPECT_NEAR(json.value("result", -1.0), std::stod(shown), printed_result_slack(shown))
             << report;
         for (const char* member :
              {"frames_two_intervals", "interval_mean_ms", "interval_p99_ms", "stalls", "stalled_s",
@@ -379,11 +383,8 @@ TEST(CommandLineTest, UnattendedRunsToItsReportWithoutAKey) {
     const std::string report = program.run.stdout_text();
     const nlohmann::json json = nlohmann::json::parse(report, nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << "not JSON: " << report;
-    // The screen keeps 15 or 16 significant digits of the result, the JSON every one: after
-    // midnight, when the timer's readings are small, the result needs 17.
-    const double printed = std::stod(result->number_text);
-    EXPECT_NEAR(json.value("result", -1.0), printed,
-                std::pow(10.0, std::floor(std::log10(std::abs(printed))) - 14))
+    EXPECT_NEAR(json.value("result", -1.0), std::stod(result->number_text),
+                printed_result_slack(result->number_text))
         << report;
     EXPECT_EQ(json.value("frames", 0), SHORT_FRAMES) << report;
     expect_no_sanitizer_report(program.run);
