@@ -56,7 +56,7 @@ void GlWindowDrawing::set_up(int window_width, int window_height) {
 }
 
 void GlWindowDrawing::draw_whole(const DisplayFrame& frame, const Placement& placement) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     draw_frame(frame, placement);
     if (placement.bars != Bars::none) paint_bars(placement);
 }

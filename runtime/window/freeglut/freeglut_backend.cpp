@@ -97,12 +97,12 @@ void FreeglutBackend::open_window_and_run(int& argc, char** argv, const WindowOp
     glutInitWarningFuncUcall(on_toolkit_warning, nullptr);
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
+    // No depth buffer: nothing is depth-tested, and a software GL zeroes one at every new
+    // window size (at 3840x2160, 33 MB and a third of the first picture's time).
+    glutInitDisplayMode(GLUT_DOUBLE);
     glutInitWindowSize(opening.width, opening.height);
-    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
-        platform::end_without_display(
-            "the display offers no double-buffered RGBA mode with a depth buffer");
-    }
+    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0)
+        platform::end_without_display("the display offers no double-buffered RGBA mode");
     glutCreateWindow(opening.title.c_str());
     // The toolkit sets only WM_NAME.
     x11::name_window(toolkit_window(), opening.title);
