@@ -20,9 +20,8 @@ void dump_visible_page(Screen& screen, const char* name) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(page.width) * page.height);
     page_memory::copy_out(pixels.data(), page.pixels, pixels.size());
     bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
-    static_cast<void>(platform::write_file(
-        platform::start_folder(), std::string(dir) + "/" + name + ".page",
-        bytes));
+    static_cast<void>(platform::write_file(platform::start_folder(),
+                                           std::string(dir) + "/" + name + ".page", bytes));
 }
 
 }  // namespace tq::testing
