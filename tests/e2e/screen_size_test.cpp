@@ -52,10 +52,7 @@ struct Fit {
     ScreenRect screen, window;
     Box shown, placed;
     std::string edges_wrong;
-    bool fills() const {
-        return window.x == screen.x && window.y == screen.y && window.width == screen.width &&
-               window.height == screen.height && near(shown, placed) && edges_wrong.empty();
-    }
+    bool fills() const { return window == screen && near(shown, placed) && edges_wrong.empty(); }
 };
 
 // From one picture of the screen, so that a large screen costs one read.

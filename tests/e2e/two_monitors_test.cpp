@@ -41,8 +41,7 @@ struct MonitorFit {
     Box shown, placed;
     std::string edges_wrong;
     bool fills(const ScreenRect& monitor) const {
-        return window.x == monitor.x && window.y == monitor.y && window.width == monitor.width &&
-               window.height == monitor.height && near(shown, placed) && edges_wrong.empty();
+        return window == monitor && near(shown, placed) && edges_wrong.empty();
     }
 };
 
@@ -76,7 +75,7 @@ TEST(TwoMonitorsTest, AltEnterFromWindowedFillsTheMonitorWithTheWholePage) {
         << "no full-screen picture on the first monitor; window "
         << describe(fit_on(program, monitors[0]).window);
 
-    std::vector<milliseconds> latencies;
+    std::vector<milliseconds> latencies, answer_latencies;
     for (int i = 0; i < SWITCHES; ++i) {
         SCOPED_TRACE(::testing::Message() << "switch " << i);
         for (int step = 0; step < STEPS_TO_WINDOWED; ++step) {
@@ -98,10 +97,18 @@ TEST(TwoMonitorsTest, AltEnterFromWindowedFillsTheMonitorWithTheWholePage) {
         const Clock::time_point pressed = Clock::now();
         program.x.press_key(XK_Return, {XK_Alt_L});
         MonitorFit f;
+        // The manager's answer: the window first seen at the monitor's size and place, by a
+        // cheap look at its geometry until then.
+        std::optional<Clock::time_point> answered;
         Clock::time_point looked{};
         const bool filled = wait_until(
             [&] {
                 looked = Clock::now();
+                if (!answered) {
+                    const std::optional<WindowInfo> now = program.x.window_info(program.window);
+                    if (!now || now->rect != monitor) return false;
+                    answered = looked;
+                }
                 return (f = fit_on(program, monitor)).fills(monitor);
             },
             STEP_BOUND, milliseconds{5});
@@ -110,14 +117,21 @@ TEST(TwoMonitorsTest, AltEnterFromWindowedFillsTheMonitorWithTheWholePage) {
                             << "; diagonal shown " << describe(f.shown) << ", placed "
                             << describe(f.placed) << "; " << f.edges_wrong;
         const auto took = std::chrono::duration_cast<milliseconds>(looked - pressed);
+        const auto after_answer = std::chrono::duration_cast<milliseconds>(looked - *answered);
         std::cout << "switch " << i << ": the page filled the monitor " << took.count()
-                  << " ms after Alt+Enter\n";
+                  << " ms after Alt+Enter, " << after_answer.count()
+                  << " ms after the manager's answer\n";
         latencies.push_back(took);
+        answer_latencies.push_back(after_answer);
     }
-    std::sort(latencies.begin(), latencies.end());
-    std::cout << "from Alt+Enter to the page filling the monitor, over " << latencies.size()
-              << " switches: median " << latencies[latencies.size() / 2].count() << " ms, worst "
-              << latencies.back().count() << " ms\n";
+    const auto summary = [](const char* from, std::vector<milliseconds> times) {
+        std::sort(times.begin(), times.end());
+        std::cout << "from " << from << " to the page filling the monitor, over " << times.size()
+                  << " switches: median " << times[times.size() / 2].count() << " ms, worst "
+                  << times.back().count() << " ms\n";
+    };
+    summary("Alt+Enter", latencies);
+    summary("the manager's answer", answer_latencies);
 }
 
 }  // namespace
