@@ -241,8 +241,10 @@ int run_still() {
     std::this_thread::sleep_for(std::chrono::milliseconds(STILL_MEASURE_MS));
     const double still = (process_cpu_ms(pid) - still_start) / STILL_MEASURE_MS;
     // A key through the X server: the program's window has the keyboard under Xvfb's
-    // pointer-root focus once it covers the screen.
+    // pointer-root focus once it covers the screen. SDL2's run before this one set the focus
+    // to its own window, and with that window gone nobody had it.
     if (Display* display = XOpenDisplay(nullptr)) {
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
         const KeyCode space = XKeysymToKeycode(display, XK_space);
         XTestFakeKeyEvent(display, space, True, CurrentTime);
         XTestFakeKeyEvent(display, space, False, CurrentTime);
